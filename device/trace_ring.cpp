@@ -1,0 +1,64 @@
+#include "device/trace_ring.h"
+
+namespace vq {
+
+MessageRecord g_TraceRecords[kTraceCapacity];
+
+std::atomic<int32_t> g_TraceStartIndex{0};
+std::atomic<int32_t> g_TraceWriteIndex{0};
+std::atomic<int32_t> g_TraceCount{0};
+std::atomic<int32_t> g_TraceRowsPerPage{0};
+std::atomic<int32_t> g_TraceTopRow{0};
+std::atomic<int32_t> g_TraceSequence{1};
+
+TraceRingState LoadTraceState() {
+  TraceRingState s;
+  s.count = g_TraceCount.load(std::memory_order_acquire);
+  s.startIndex = g_TraceStartIndex.load(std::memory_order_relaxed);
+  s.writeIndex = g_TraceWriteIndex.load(std::memory_order_relaxed);
+  s.rowsPerPage = g_TraceRowsPerPage.load(std::memory_order_relaxed);
+  s.topRow = g_TraceTopRow.load(std::memory_order_relaxed);
+  s.sequence = g_TraceSequence.load(std::memory_order_relaxed);
+  return s;
+}
+
+void StoreTraceState(const TraceRingState& s) {
+  g_TraceStartIndex.store(s.startIndex, std::memory_order_relaxed);
+  g_TraceWriteIndex.store(s.writeIndex, std::memory_order_relaxed);
+  g_TraceRowsPerPage.store(s.rowsPerPage, std::memory_order_relaxed);
+  g_TraceTopRow.store(s.topRow, std::memory_order_relaxed);
+  g_TraceSequence.store(s.sequence, std::memory_order_relaxed);
+  g_TraceCount.store(s.count, std::memory_order_release);
+}
+
+void ResetTrace() {
+  g_TraceCount.store(0, std::memory_order_release);
+  g_TraceTopRow.store(0, std::memory_order_relaxed);
+  g_TraceWriteIndex.store(0, std::memory_order_relaxed);
+  g_TraceStartIndex.store(0, std::memory_order_relaxed);
+  g_TraceSequence.store(1, std::memory_order_relaxed);
+}
+
+MessageRecord& BeginTraceAppend() {
+  MessageRecord& slot = g_TraceRecords[g_TraceWriteIndex.load(std::memory_order_relaxed)];
+  slot.number = g_TraceSequence.load(std::memory_order_relaxed);
+  return slot;
+}
+
+void CommitTraceAppend() {
+  const int32_t sequence = g_TraceSequence.load(std::memory_order_relaxed) + 1;
+  int32_t writeIndex = g_TraceWriteIndex.load(std::memory_order_relaxed) + 1;
+  int32_t count = g_TraceCount.load(std::memory_order_relaxed) + 1;
+  if (writeIndex >= kTraceCapacity) writeIndex = 0;
+  g_TraceSequence.store(sequence, std::memory_order_relaxed);
+  g_TraceWriteIndex.store(writeIndex, std::memory_order_relaxed);
+  if (sequence > kTraceCapacity) g_TraceStartIndex.store(writeIndex, std::memory_order_relaxed);
+  if (count > kTraceCapacity) count = kTraceCapacity;
+  g_TraceCount.store(count, std::memory_order_release);
+}
+
+int32_t TraceRowToIndex(int32_t row) {
+  return TraceRowToIndex(g_TraceStartIndex.load(std::memory_order_relaxed), row);
+}
+
+}  // namespace vq

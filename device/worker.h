@@ -1,0 +1,44 @@
+// Starting and stopping the one worker thread, and the one-slot mailbox through which the
+// user-interface thread hands it a packet.
+//
+// Start (a console's Start handler, after its register download and CMD_START): clears a request
+// flag a failed run may have left, sets g_ProtocolRunning, then starts the worker thread, so the
+// worker's first test finds the flag set. Stop (a console's Stop handler): clears the flag, waits
+// for the worker's end while the user interface's events keep flowing, clears g_SendFrameRequest.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/worker_thread.h"
+
+namespace vq {
+
+// The K-line register image's initialisation values, copied into every sent K-line record.
+extern std::atomic<uint8_t> g_FastInitLowTime;
+extern std::atomic<uint8_t> g_FastInitHighTime;
+extern std::atomic<uint8_t> g_SlowInitAddress;
+// The KW1281 console's block counter, set by KLineThreadProc from every received byte frame.
+extern std::atomic<uint8_t> g_KW1281BlockCounter;
+// The CAN consoles' second slot (long transfers) and the LIN console's register-write slot.
+extern std::atomic<int> g_MultiFrameSendPending;
+extern std::atomic<int> g_RegWriteRequest;
+
+// The running worker (at most one).
+WorkerThread& WorkerThreadObject();
+
+// Clears stale request flags, sets the run flag and starts `proc(param)`. Returns false (with the
+// run flag cleared again) when the thread could not be created, or when a worker still runs.
+bool StartWorker(ThreadProc proc, void* param, bool highestPriority = true);
+// Nothing while g_ProtocolRunning is 0 (a worker that ended by itself is only joined); otherwise
+// clears it, waits for the worker with `pump` keeping events flowing, clears g_SendFrameRequest.
+void StopWorker(EventPump& pump = UiEventPump());
+// Joins a worker that has ended by itself (its run flag already clear). Safe to call any time.
+void ReapFinishedWorker();
+
+// The mailbox: copies `length` bytes into g_TxFramePacket and sets g_SendFrameRequest, only while
+// the flag is 0. Returns false (nothing changed) when a packet still waits.
+bool QueueTxPacket(const uint8_t* packet, size_t length);
+
+}  // namespace vq

@@ -1,0 +1,135 @@
+#include "device/trace_ring.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace vq {
+namespace {
+
+void AppendRecords(int n) {
+  for (int i = 0; i < n; ++i) {
+    MessageRecord& record = BeginTraceAppend();
+    record.time = static_cast<uint32_t>(record.number);
+    record.direction = 1;
+    CommitTraceAppend();
+  }
+}
+
+struct RingCase {
+  int appends;
+  int32_t count;
+  int32_t writeIndex;
+  int32_t startIndex;
+  int32_t sequence;
+  int32_t firstRowNumber;  // number of the record shown as row 0
+  int32_t lastRowNumber;   // number of the newest record (last row)
+  int32_t lastRowIndex;    // ring index of the newest record
+};
+
+class TraceRingAppend : public ::testing::TestWithParam<RingCase> {
+ protected:
+  void SetUp() override { ResetTrace(); }
+};
+
+TEST_P(TraceRingAppend, IndicesCountAndRowsFollowTheAppendRule) {
+  const RingCase& c = GetParam();
+  AppendRecords(c.appends);
+
+  EXPECT_EQ(g_TraceCount.load(), c.count);
+  EXPECT_EQ(g_TraceWriteIndex.load(), c.writeIndex);
+  EXPECT_EQ(g_TraceStartIndex.load(), c.startIndex);
+  EXPECT_EQ(g_TraceSequence.load(), c.sequence);
+
+  const MessageRecord& first = g_TraceRecords[TraceRowToIndex(0)];
+  EXPECT_EQ(first.number, c.firstRowNumber);
+  EXPECT_EQ(TraceRowToIndex(c.count - 1), c.lastRowIndex);
+  const MessageRecord& last = g_TraceRecords[TraceRowToIndex(c.count - 1)];
+  EXPECT_EQ(last.number, c.lastRowNumber);
+  EXPECT_EQ(last.time, static_cast<uint32_t>(c.lastRowNumber));
+  // The detail view finds record n at index (n - 1) mod 100000.
+  EXPECT_EQ(g_TraceRecords[(c.lastRowNumber - 1) % kTraceCapacity].number, c.lastRowNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ring, TraceRingAppend,
+    ::testing::Values(
+        // first append after a reset: number 1 at index 0
+        RingCase{1, 1, 1, 0, 2, 1, 1, 0},
+        // exactly full: row 0 is still record 1
+        RingCase{100000, 100000, 0, 0, 100001, 1, 100000, 99999},
+        // one past full: record 1 is gone, the newest sits at index 0
+        RingCase{100001, 100000, 1, 1, 100002, 2, 100001, 0},
+        // numbers keep counting well past the capacity
+        RingCase{250000, 100000, 50000, 50000, 250001, 150001, 250000, 49999}),
+    [](const ::testing::TestParamInfo<RingCase>& info) {
+      return "After" + std::to_string(info.param.appends) + "Appends";
+    });
+
+TEST(TraceRing, ResetKeepsRowsPerPageAndRestartsNumbering) {
+  ResetTrace();
+  g_TraceRowsPerPage.store(37);
+  AppendRecords(5);
+  g_TraceTopRow.store(3);
+  ResetTrace();
+  EXPECT_EQ(g_TraceCount.load(), 0);
+  EXPECT_EQ(g_TraceTopRow.load(), 0);
+  EXPECT_EQ(g_TraceWriteIndex.load(), 0);
+  EXPECT_EQ(g_TraceStartIndex.load(), 0);
+  EXPECT_EQ(g_TraceSequence.load(), 1);
+  EXPECT_EQ(g_TraceRowsPerPage.load(), 37);
+  AppendRecords(1);
+  EXPECT_EQ(g_TraceRecords[0].number, 1);
+}
+
+TEST(TraceRing, StateSnapshotRoundTrips) {
+  const TraceRingState state{12, 34, 56, 20, 7, 99};
+  StoreTraceState(state);
+  const TraceRingState back = LoadTraceState();
+  EXPECT_EQ(back.startIndex, 12);
+  EXPECT_EQ(back.writeIndex, 34);
+  EXPECT_EQ(back.count, 56);
+  EXPECT_EQ(back.rowsPerPage, 20);
+  EXPECT_EQ(back.topRow, 7);
+  EXPECT_EQ(back.sequence, 99);
+  ResetTrace();
+}
+
+// A reader that goes by the count sees only complete records while a writer appends (the ring is
+// not yet full, so the writer never touches a counted slot). Under ThreadSanitizer this also
+// checks that the record is published before the count.
+TEST(TraceRing, ReaderGoingByTheCountSeesOnlyCompleteRecords) {
+  ResetTrace();
+  constexpr int kAppends = 20000;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < kAppends; ++i) {
+      MessageRecord& record = BeginTraceAppend();
+      record.time = static_cast<uint32_t>(record.number) * 3u;
+      record.data[0] = static_cast<uint8_t>(record.number);
+      CommitTraceAppend();
+    }
+    done.store(true);
+  });
+  int32_t seen = 0;
+  int bad = 0;
+  while (!done.load() || seen < kAppends) {
+    const int32_t count = g_TraceCount.load(std::memory_order_acquire);
+    for (int32_t row = seen; row < count; ++row) {
+      const MessageRecord& record = g_TraceRecords[TraceRowToIndex(row)];
+      if (record.number != row + 1 || record.time != static_cast<uint32_t>(row + 1) * 3u ||
+          record.data[0] != static_cast<uint8_t>(row + 1)) {
+        ++bad;
+      }
+    }
+    seen = count;
+  }
+  writer.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(seen, kAppends);
+}
+
+}  // namespace
+}  // namespace vq

@@ -118,7 +118,8 @@ class EmulatedBoard {
   uint8_t EngineFamily() const;  // byte 2 of the last start packet
 
   // ---- Log --------------------------------------------------------------------------------
-  // Every packet written to the board, byte for byte and with its length, in order.
+  // Every packet written to the board, byte for byte and with its length, in order. A write that
+  // failed (scripted fault, unplugged board) never reached the board and is not logged.
   std::vector<std::vector<uint8_t>> WrittenPackets() const;
   size_t WrittenCount() const;
   // Clears the packet log, the FIFO frames and the transmitted images.
@@ -130,6 +131,11 @@ class EmulatedBoard {
   // Number of reads that returned a reply from this board.
   size_t ReadCount() const;
   bool WaitForReadCount(size_t count, int timeoutMs);
+  // Number of reads now waiting on this board (for a reply, or held by HoldReads).
+  size_t WaitingReads() const;
+  bool WaitForWaitingRead(int timeoutMs);
+  // Off: packets are still processed but no longer logged (for long benchmark runs).
+  void SetPacketLogging(bool on);
 
   // ---- The bus side -----------------------------------------------------------------------
   // Each queued item is delivered by one exchange reply, in order.
@@ -149,7 +155,8 @@ class EmulatedBoard {
   // ---- Faults -----------------------------------------------------------------------------
   // The next `reads` 'P' reads of `reg` return `value` instead of the register's value.
   void MakeRegisterBusy(uint8_t reg, uint8_t value, int reads);
-  // The nth write or read from now (1 = the next one) on this board's pipes fails.
+  // The nth write or read from now (1 = the next one) on this board's pipes fails. A failed write
+  // does not reach the board; a failed read loses the reply it would have taken.
   void FailWrite(int nth, FaultKind kind);
   void FailRead(int nth, FaultKind kind);
   // While held, a read waits until released or until its time-out.
@@ -181,7 +188,8 @@ size_t BoardCount();
 // Time every read of a reply takes, to spare a polling worker's core (default 1 ms; tests use 0).
 void SetLatencyMs(int ms);
 int LatencyMs();
-// How long a scripted kTimeOut fault waits (bounded by the call's own time-out; default 10 ms).
+// How long a scripted kTimeOut fault waits, bounded by the call's own time-out (default 10 ms);
+// a negative value waits the call's whole time-out.
 void SetFaultTimeoutMs(int ms);
 
 // Number of handles currently open (for leak checks).

@@ -1,0 +1,260 @@
+#include "app/qt/main_dialog.h"
+
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+#include "app/qt/console_captions.h"
+#include "app/qt/console_dialog.h"
+#include "app/qt/dialog_font.h"
+#include "app/qt/list_message.h"
+#include "app/trace_page.h"
+#include "device/trace_ring.h"
+#include "device/usb_link.h"
+#include "device/worker.h"
+
+namespace vq {
+
+int32_t g_TraceShownCount = 0;
+
+namespace {
+
+ScrollRequest RequestFor(QAbstractSlider::SliderAction action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return ScrollRequest::kLineUp;
+    case QAbstractSlider::SliderSingleStepAdd: return ScrollRequest::kLineDown;
+    case QAbstractSlider::SliderPageStepSub: return ScrollRequest::kPageUp;
+    case QAbstractSlider::SliderPageStepAdd: return ScrollRequest::kPageDown;
+    case QAbstractSlider::SliderMove: return ScrollRequest::kThumbTrack;
+    default: return ScrollRequest::kOther;
+  }
+}
+
+}  // namespace
+
+CDialogMainA::CDialogMainA(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("132"));
+  const QFont font = DialogFont();
+
+  list_ = new CListMessage(this);
+  list_->setObjectName(QStringLiteral("1001"));
+  list_->setFont(font);
+  list_->InsertTraceColumns();
+
+  scrollBar_ = new QScrollBar(Qt::Vertical, this);
+  scrollBar_->setObjectName(QStringLiteral("1063"));
+  scrollBar_->setSingleStep(1);
+  connect(scrollBar_, &QAbstractSlider::actionTriggered, this,
+          [this](int action) { OnVScroll(static_cast<QAbstractSlider::SliderAction>(action)); });
+
+  for (int id : kConsoleButtonIds) {
+    const ConsoleEntry* entry = ConsoleEntryForButton(id);
+    auto* button = new QPushButton(QString::fromUtf8(entry ? entry->buttonText : ""), this);
+    button->setObjectName(QString::number(id));
+    button->setAutoDefault(false);
+    if (id != kLogicButtonId) button->setFont(font);
+    button->setEnabled(false);  // until a console is registered for it
+    connect(button, &QPushButton::clicked, this, [this, id] { OnConsoleButton(id); });
+    buttons_[id] = button;
+  }
+
+  traceTimer_ = new QTimer(this);
+  traceTimer_->setInterval(kTraceTimerPeriodMs);
+  connect(traceTimer_, &QTimer::timeout, this, &CDialogMainA::OnTimer);
+
+  ResetTrace();
+  g_TraceShownCount = 0;
+}
+
+CDialogMainA::~CDialogMainA() {
+  // The frame refuses to close while a worker runs; a worker that is still there (ended by
+  // itself, or in tests) must not outlive the consoles whose dialog it was given.
+  StopWorker(UiEventPump());
+  ReapFinishedWorker();
+}
+
+// ---- Consoles ----------------------------------------------------------------------------------
+
+void CDialogMainA::RegisterConsole(int buttonId, ConsoleFactory factory) {
+  consoles_[buttonId].factory = std::move(factory);
+  if (QPushButton* button = Button(buttonId)) button->setEnabled(true);
+}
+
+ConsoleDialog* CDialogMainA::Console(int buttonId) const {
+  auto it = consoles_.find(buttonId);
+  return it == consoles_.end() ? nullptr : it->second.console;
+}
+
+std::vector<ConsoleDialog*> CDialogMainA::ExistingConsoles() const {
+  std::vector<ConsoleDialog*> existing;
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    if (ConsoleDialog* console = Console(entry.buttonId)) existing.push_back(console);
+  }
+  return existing;
+}
+
+void CDialogMainA::UpdateConsolesDeviceStatus() {
+  for (ConsoleDialog* console : ExistingConsoles()) console->UpdateDeviceStatus();
+}
+
+QPushButton* CDialogMainA::Button(int buttonId) const {
+  auto it = buttons_.find(buttonId);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+void CDialogMainA::DisableConsoleButtons() {
+  for (auto& [id, button] : buttons_) button->setEnabled(false);
+}
+
+void CDialogMainA::EnableConsoleButtons() {
+  for (auto& [id, button] : buttons_) {
+    auto it = consoles_.find(id);
+    button->setEnabled(it != consoles_.end() && it->second.factory);
+  }
+}
+
+void CDialogMainA::OnConsoleButton(int buttonId) {
+  auto it = consoles_.find(buttonId);
+  if (it == consoles_.end() || !it->second.factory) return;
+  ConsoleSlot& slot = it->second;
+
+  if (buttonId == kLogicButtonId) {
+    // The logic analyser is modal: nothing else can be pressed while it is open.
+    if (!slot.console) slot.console = slot.factory(this);
+    if (!slot.console) return;
+    slot.console->UpdateDeviceStatus();
+    slot.console->exec();
+    return;
+  }
+
+  DisableConsoleButtons();
+  if (slot.console) {
+    slot.console->showNormal();
+    slot.console->raise();
+    slot.console->activateWindow();
+  } else {
+    slot.console = slot.factory(this);
+    if (slot.console) {
+      slot.console->UpdateDeviceStatus();
+      slot.console->show();
+    }
+  }
+  if (!slot.console) {
+    EnableConsoleButtons();
+    return;
+  }
+  if (QPushButton* button = Button(buttonId)) button->setEnabled(true);
+}
+
+// ---- The list timer ------------------------------------------------------------------------------
+
+void CDialogMainA::SetTraceTimer() {
+  traceTimer_->start();
+  m_TraceTimerId = kTraceTimerId;
+  emit RunStateChanged();
+}
+
+void CDialogMainA::KillTraceTimer() {
+  traceTimer_->stop();
+  emit RunStateChanged();
+}
+
+bool CDialogMainA::TraceTimerActive() const { return traceTimer_->isActive(); }
+
+void CDialogMainA::OnTimer() {
+  const int32_t count = g_TraceCount.load();
+  if (count != g_TraceShownCount) {
+    g_TraceTopRow.store(count);
+    list_->RefreshPage();
+    g_TraceShownCount = count;
+    SetScrollDescription(count, g_TraceRowsPerPage.load(), g_TraceTopRow.load());
+  }
+  if (!g_ProtocolRunning.load()) {
+    KillTraceTimer();
+    // The worker may have ended by itself: join it once it has returned, and let every console
+    // whose window exists refresh its buttons and stop its own timers.
+    ReapFinishedWorker();
+    for (ConsoleDialog* console : ExistingConsoles()) console->OnWorkerEnded();
+  }
+}
+
+// ---- Scrolling ---------------------------------------------------------------------------------
+
+void CDialogMainA::SetScrollDescription(int32_t maximum, int32_t page, int32_t position) {
+  scrollMax_ = std::max<int32_t>(0, maximum);
+  scrollPage_ = std::max<int32_t>(0, page);
+  const int32_t last = std::max<int32_t>(0, scrollMax_ - scrollPage_);
+  scrollPos_ = std::clamp<int32_t>(position, 0, last);
+  const QSignalBlocker blocker(scrollBar_);
+  scrollBar_->setRange(0, last);
+  scrollBar_->setPageStep(scrollPage_);
+  scrollBar_->setValue(scrollPos_);
+}
+
+void CDialogMainA::RefreshTrace() {
+  list_->RefreshPage();
+  SetScrollDescription(g_TraceCount.load(), g_TraceRowsPerPage.load(), g_TraceTopRow.load());
+}
+
+void CDialogMainA::ApplyScrollPosition(int32_t position) {
+  scrollPos_ = std::max<int32_t>(0, position);
+  g_TraceTopRow.store(scrollPos_);
+  list_->RefreshPage();
+  scrollPos_ = g_TraceTopRow.load();  // the page refresh may have pulled it back
+}
+
+void CDialogMainA::OnVScroll(QAbstractSlider::SliderAction action) {
+  const int32_t thumb = scrollBar_->sliderPosition();
+  const int32_t position =
+      ScrollPosition(RequestFor(action), scrollPos_, scrollPage_, scrollMax_, thumb);
+  ApplyScrollPosition(position);
+  scrollBar_->setSliderPosition(scrollPos_);
+}
+
+void CDialogMainA::OnMouseWheel(int wheelDelta) {
+  const int32_t position = WheelPosition(wheelDelta, scrollPos_, scrollPage_, scrollMax_);
+  ApplyScrollPosition(position);
+  const QSignalBlocker blocker(scrollBar_);
+  scrollBar_->setValue(scrollPos_);
+}
+
+void CDialogMainA::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta != 0) OnMouseWheel(delta);
+  event->accept();
+}
+
+// ---- Layout --------------------------------------------------------------------------------------
+
+void CDialogMainA::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutControls(width(), height());
+}
+
+void CDialogMainA::LayoutControls(int w, int h) {
+  list_->setGeometry(5, 0, std::max(0, w - 30), std::max(0, h - 90));
+  g_TraceRowsPerPage.store(RowsPerPageForHeight(h));
+  list_->RefreshPage();
+  SetScrollDescription(g_TraceCount.load(), g_TraceRowsPerPage.load(), g_TraceTopRow.load());
+  scrollBar_->setGeometry(w - 25, 0, 20, std::max(0, h - 90));
+
+  struct Place {
+    int id, x, width, row;
+  };
+  static const Place kPlaces[] = {
+      {1007, 15, 145, 1}, {1008, 180, 120, 1}, {1006, 320, 80, 1}, {1009, 420, 80, 1},
+      {1010, 520, 80, 1}, {1013, 620, 80, 1},  {1003, 15, 145, 2}, {1004, 180, 120, 2},
+      {1005, 320, 80, 2}, {1011, 420, 80, 2},  {1160, 520, 80, 2}, {1014, 620, 80, 2},
+  };
+  for (const Place& place : kPlaces) {
+    Button(place.id)->setGeometry(place.x, place.row == 1 ? h - 80 : h - 40, place.width, 30);
+  }
+  Button(1015)->setGeometry(w - 100, h - 70, 80, 50);
+  Button(1017)->setGeometry(w - 200, h - 70, 80, 50);
+}
+
+}  // namespace vq

@@ -1,0 +1,115 @@
+// The main dialog: the fourteen console buttons, the monitor list with its scroll bar and the
+// 250 ms list timer that keeps the list current while a worker runs. Consoles are registered by
+// the program (the consoles' libraries build on this one); a button without a console stays
+// disabled. One console is open at a time: opening one disables every button but its own, and a
+// console re-enables them when it closes.
+#pragma once
+
+#include <QAbstractSlider>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QPushButton;
+class QResizeEvent;
+class QScrollBar;
+class QTimer;
+class QWheelEvent;
+
+namespace vq {
+
+class CDialogMainA;
+class CListMessage;
+class ConsoleDialog;
+
+// The record count the list timer showed last (user-interface thread only).
+extern int32_t g_TraceShownCount;
+
+// The list timer's id and period.
+constexpr int kTraceTimerId = 1;
+constexpr int kTraceTimerPeriodMs = 250;
+
+// The fourteen buttons, in the order they are disabled and enabled.
+constexpr int kConsoleButtonIds[14] = {1007, 1008, 1006, 1009, 1010, 1013, 1003,
+                                       1004, 1005, 1011, 1160, 1014, 1015, 1017};
+constexpr int kLogicButtonId = 1017;  // the modal tool: shown with exec, no buttons disabled
+
+using ConsoleFactory = std::function<ConsoleDialog*(CDialogMainA* mainDialog)>;
+
+class CDialogMainA : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CDialogMainA(QWidget* parent = nullptr);
+  ~CDialogMainA() override;
+
+  // ---- Consoles -------------------------------------------------------------------------------
+  // The console that button `buttonId` opens; created by `factory` the first time the button is
+  // pressed. Enables the button.
+  void RegisterConsole(int buttonId, ConsoleFactory factory);
+  // The console of `buttonId` once its window exists, else nullptr.
+  ConsoleDialog* Console(int buttonId) const;
+  // Every console whose window exists, in the order Connect refreshes them.
+  std::vector<ConsoleDialog*> ExistingConsoles() const;
+  // UpdateDeviceStatus of every existing console (Connect, Disconnect).
+  void UpdateConsolesDeviceStatus();
+  // The handler of a console button.
+  void OnConsoleButton(int buttonId);
+  void DisableConsoleButtons();
+  // Enables the buttons that have a console.
+  void EnableConsoleButtons();
+  QPushButton* Button(int buttonId) const;
+
+  // ---- The list timer ------------------------------------------------------------------------
+  void SetTraceTimer();
+  void KillTraceTimer();
+  bool TraceTimerActive() const;
+  // One tick of the list timer: jumps to the newest page when the count changed; when the run
+  // flag is clear, stops the timer, joins the finished worker and tells every existing console.
+  void OnTimer();
+  int m_TraceTimerId = 0;
+
+  // ---- The list and its scroll bar -----------------------------------------------------------
+  CListMessage* List() const { return list_; }
+  QScrollBar* ScrollBar() const { return scrollBar_; }
+  // The scroll bar's range 0..maximum (the record count), page and position.
+  void SetScrollDescription(int32_t maximum, int32_t page, int32_t position);
+  int32_t ScrollMaximum() const { return scrollMax_; }
+  int32_t ScrollPage() const { return scrollPage_; }
+  int32_t ScrollPositionValue() const { return scrollPos_; }
+  // Refreshes the list's page and the scroll bar from the ring (Empty Item, Open File).
+  void RefreshTrace();
+  // The scroll bar's requests and the wheel.
+  void OnVScroll(QAbstractSlider::SliderAction action);
+  void OnMouseWheel(int wheelDelta);
+
+ signals:
+  // The list timer started or stopped: a worker started, or its end was noticed.
+  void RunStateChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void LayoutControls(int width, int height);
+  void ApplyScrollPosition(int32_t position);
+
+  struct ConsoleSlot {
+    ConsoleFactory factory;
+    ConsoleDialog* console = nullptr;
+  };
+  std::map<int, ConsoleSlot> consoles_;
+  std::map<int, QPushButton*> buttons_;
+  CListMessage* list_ = nullptr;
+  QScrollBar* scrollBar_ = nullptr;
+  QTimer* traceTimer_ = nullptr;
+  int32_t scrollMax_ = 0;
+  int32_t scrollPage_ = 0;
+  int32_t scrollPos_ = 0;
+};
+
+}  // namespace vq

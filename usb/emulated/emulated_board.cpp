@@ -435,8 +435,13 @@ uint32_t EmuRead(void* handle, void* data, uint32_t length, uint32_t* received, 
   EmulatedBoard* board = entry->board;
   // The handle is looked up again after every wait: the board may be unplugged or reset meanwhile.
   auto alive = [&] { return FindHandle(handle, MPUSB_DIRECTION_READ) != nullptr; };
+  // A lost reply was sent by the board all the same: what it carried from the bus is gone too.
   auto dropNextReply = [&] {
-    if (!board->state().replies.empty()) board->state().replies.pop_front();
+    EmulatedBoard::State& s = board->state();
+    if (s.replies.empty()) return;
+    PendingReply lost = std::move(s.replies.front());
+    s.replies.pop_front();
+    if (lost.exchange) BuildExchangeReply(s, lost.txDone);
   };
 
   if (auto fault = TakeFault(board->state().readFaults, ++board->state().readAttempts)) {

@@ -15,7 +15,10 @@ namespace vq {
 // keep-alive waits for it). The .txt export and the detail dialog never set it.
 extern std::atomic<int> g_KW1281LinkUp;
 
-// Columns 4, 5, 6 and 7 of the list. The data text is upper-cased.
+// Columns 4, 5, 6 and 7 of the list. The data text is upper-cased. These four never touch
+// g_KW1281LinkUp, so the .txt export can share them. Every count a record carries is bounded by
+// the record: a byte frame's count to the 260 data bytes, a J1850 frame to 12 bytes (its IFR
+// bytes to what fits after it), a CAN frame's data to 8 bytes whatever its DLC says.
 std::string FormatBusText(const MessageRecord& record);     // "CAN", "UART", "J1850", "-"
 std::string FormatLengthText(const MessageRecord& record);
 std::string FormatDataText(const MessageRecord& record);
@@ -24,7 +27,8 @@ std::string FormatStatusText(const MessageRecord& record);
 bool IsSlowInitSuccess(const MessageRecord& record);
 
 // All eight columns of one list row; `previousTime` is the time of the row above (the first row
-// of a page passes its own time, giving " +0").
+// of a page passes its own time, giving " +0"). This is the list's rendering: for a successful
+// slow-initialisation reply it sets g_KW1281LinkUp to 1.
 struct TraceRowTexts {
   std::string number, direction, time, relativeTime, bus, length, data, status;
   const std::string& Column(int column) const;
@@ -38,10 +42,10 @@ struct TraceRowColors {
 };
 TraceRowColors TraceRowColorsFor(const MessageRecord& record);
 
-// One line of the .txt listing, without the line break.
+// One line of the .txt listing, without the line break. Does not set g_KW1281LinkUp.
 std::string FormatTxtLine(const MessageRecord& record);
 
-// The detail dialog's fields.
+// The detail dialog's fields. Does not set g_KW1281LinkUp.
 struct TraceDetailTexts {
   std::string number;     // 1283
   std::string direction;  // 1284

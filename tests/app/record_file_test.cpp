@@ -1,0 +1,317 @@
+// The monitor's files: .rec save and open (checked whole before the ring changes), the .txt
+// listing, and the paths a save uses.
+#include "app/record_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/trace_text.h"
+#include "device/frame_layouts.h"
+#include "device/trace_ring.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the whole ring: its six integers and all its records.
+struct RingCopy {
+  TraceRingState state;
+  std::unique_ptr<MessageRecord[]> records{new MessageRecord[kTraceCapacity]};
+
+  void Take() {
+    state = LoadTraceState();
+    std::memcpy(records.get(), g_TraceRecords, sizeof g_TraceRecords);
+  }
+  void Put() const {
+    std::memcpy(g_TraceRecords, records.get(), sizeof g_TraceRecords);
+    StoreTraceState(state);
+  }
+  // True when the ring still holds exactly this copy.
+  bool Matches() const {
+    const TraceRingState now = LoadTraceState();
+    return now.startIndex == state.startIndex && now.writeIndex == state.writeIndex &&
+           now.count == state.count && now.rowsPerPage == state.rowsPerPage &&
+           now.topRow == state.topRow && now.sequence == state.sequence &&
+           std::memcmp(records.get(), g_TraceRecords, sizeof g_TraceRecords) == 0;
+  }
+};
+
+bool SameState(const TraceRingState& a, const TraceRingState& b) {
+  return a.startIndex == b.startIndex && a.writeIndex == b.writeIndex && a.count == b.count &&
+         a.rowsPerPage == b.rowsPerPage && a.topRow == b.topRow && a.sequence == b.sequence;
+}
+
+// Saves the ring around every test and works in a fresh temporary folder.
+class RecordFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_.Take();
+    ResetTrace();
+    char pattern[] = "/tmp/vq_record_file_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    saved_.Put();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::set<std::string> FilesInDir() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+    return names;
+  }
+
+  // Appends a K-line frame whose bytes and time are derived from the record number.
+  static void AppendFrame(uint8_t direction = 0) {
+    MessageRecord& r = BeginTraceAppend();
+    const int32_t n = r.number;
+    r.time = static_cast<uint32_t>(1000 + n);
+    r.direction = direction;
+    r.busType = kBusUart;
+    r.info = KLineFrameHeader::Make(5, kInitNone).word;
+    const uint8_t bytes[] = {0x81, 0x10, 0xF1, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+    std::memcpy(r.data, bytes, sizeof bytes);
+    r.fastInitLow = static_cast<uint8_t>(n >> 16);
+    CommitTraceAppend();
+  }
+
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  static void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  RingCopy saved_;
+  fs::path dir_;
+};
+
+std::string Le32(uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+
+TEST_F(RecordFileTest, ThreeRecordsSaveAs856BytesAndOpenExactly) {
+  for (int i = 0; i < 3; ++i) AppendFrame(i == 1 ? 1 : 0);
+  g_TraceRowsPerPage = 47;
+  g_TraceTopRow = 2;
+  const TraceRingState before = LoadTraceState();
+  std::vector<MessageRecord> records(g_TraceRecords, g_TraceRecords + 3);
+
+  const std::string path = PathOf("trace.rec");
+  ASSERT_EQ(SaveRecordFile(path), RecordFileResult::kOk);
+  const std::string bytes = ReadAll(path);
+  ASSERT_EQ(bytes.size(), 856u);
+  EXPECT_EQ(bytes.substr(0, 28), Le32(0xEAA00123) + Le32(0) + Le32(3) + Le32(3) + Le32(47) +
+                                     Le32(2) + Le32(4));
+  EXPECT_EQ(std::memcmp(bytes.data() + 28, records.data(), 3 * sizeof(MessageRecord)), 0);
+  EXPECT_EQ(FilesInDir(), std::set<std::string>{"trace.rec"}) << "no temporary file is left";
+
+  // Something else in the ring, then open the file again.
+  ResetTrace();
+  for (int i = 0; i < 5; ++i) AppendFrame(1);
+  g_TraceRowsPerPage = 10;
+  ASSERT_EQ(LoadRecordFile(path), RecordFileResult::kOk);
+  TraceRingState expected = before;
+  expected.topRow = 0;
+  EXPECT_TRUE(SameState(LoadTraceState(), expected));
+  EXPECT_EQ(std::memcmp(g_TraceRecords, records.data(), 3 * sizeof(MessageRecord)), 0);
+}
+
+TEST_F(RecordFileTest, WrappedRingSavesAndOpensInTheSameDisplayOrder) {
+  for (int i = 0; i < kTraceCapacity + 5; ++i) AppendFrame();
+  const RingCopy full = [] {
+    RingCopy c;
+    c.Take();
+    return c;
+  }();
+  ASSERT_EQ(full.state.startIndex, 5);
+  ASSERT_EQ(full.state.count, kTraceCapacity);
+
+  const std::string rec = PathOf("wrapped.rec");
+  const std::string txt = PathOf("wrapped.txt");
+  ASSERT_EQ(SaveRecordFile(rec), RecordFileResult::kOk);
+  ASSERT_EQ(SaveTextListing(txt), RecordFileResult::kOk);
+  EXPECT_EQ(fs::file_size(rec), 28u + kTraceCapacity * sizeof(MessageRecord));
+
+  ResetTrace();
+  AppendFrame();
+  ASSERT_EQ(LoadRecordFile(rec), RecordFileResult::kOk);
+  EXPECT_TRUE(full.Matches());
+  EXPECT_EQ(g_TraceRecords[TraceRowToIndex(0)].number, 6);
+  EXPECT_EQ(g_TraceRecords[TraceRowToIndex(kTraceCapacity - 1)].number, kTraceCapacity + 5);
+
+  // The listing runs oldest first too, one "\n"-ended line per record.
+  const std::string listing = ReadAll(txt);
+  EXPECT_EQ(listing.substr(0, listing.find('\n')), FormatTxtLine(g_TraceRecords[5]));
+  EXPECT_EQ(listing.substr(0, 11), "       6   ");
+  const size_t lastStart = listing.rfind('\n', listing.size() - 2) + 1;
+  EXPECT_EQ(listing.substr(lastStart), FormatTxtLine(g_TraceRecords[4]) + "\n");
+  EXPECT_EQ(static_cast<size_t>(std::count(listing.begin(), listing.end(), '\n')),
+            static_cast<size_t>(kTraceCapacity));
+  EXPECT_EQ(listing.find('\r'), std::string::npos);
+}
+
+TEST_F(RecordFileTest, TextListingLinesOfTheMonitor) {
+  AppendFrame(0);
+  AppendFrame(1);
+  const std::string path = PathOf("trace.txt");
+  ASSERT_EQ(SaveTextListing(path), RecordFileResult::kOk);
+  EXPECT_EQ(ReadAll(path),
+            "       1   OUT         1001   UART       5   81 10 F1 01 00 \n"
+            "       2    IN         1002   UART       5   81 10 F1 02 00 \n");
+  EXPECT_EQ(FilesInDir(), std::set<std::string>{"trace.txt"});
+}
+
+struct BadHeader {
+  const char* name;
+  uint32_t magic;
+  int32_t start, write, count, rows, top, sequence;
+};
+
+class RecordFileHeaderTest : public RecordFileTest, public ::testing::WithParamInterface<BadHeader> {};
+
+TEST_P(RecordFileHeaderTest, IsRefusedWithTheRingUnchanged) {
+  const BadHeader& h = GetParam();
+  for (int i = 0; i < 4; ++i) AppendFrame();
+  g_TraceRowsPerPage = 47;
+  RingCopy before;
+  before.Take();
+
+  // The file holds as many records as its count asks for (none for a negative count).
+  std::string file = Le32(h.magic) + Le32(h.start) + Le32(h.write) + Le32(h.count) + Le32(h.rows) +
+                     Le32(h.top) + Le32(h.sequence);
+  if (h.count > 0) file += std::string(static_cast<size_t>(h.count) * sizeof(MessageRecord), '\x5A');
+  const std::string path = PathOf("bad.rec");
+  WriteAll(path, file);
+
+  EXPECT_EQ(LoadRecordFile(path), RecordFileResult::kFormatError);
+  EXPECT_TRUE(before.Matches());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RecordFileHeaderTest,
+    ::testing::Values(BadHeader{"Magic", 0xEAA00124, 0, 3, 3, 40, 0, 4},
+                      BadHeader{"MagicByteOrder", 0x2301A0EA, 0, 3, 3, 40, 0, 4},
+                      BadHeader{"CountNegative", kRecordFileMagic, 0, 3, -1, 40, 0, 4},
+                      BadHeader{"CountAboveRing", kRecordFileMagic, 0, 1, 100001, 40, 0, 4},
+                      BadHeader{"StartNegative", kRecordFileMagic, -1, 3, 3, 40, 0, 4},
+                      BadHeader{"StartPastRing", kRecordFileMagic, 100000, 3, 3, 40, 0, 4},
+                      BadHeader{"WriteNegative", kRecordFileMagic, 0, -1, 3, 40, 0, 4},
+                      BadHeader{"WritePastRing", kRecordFileMagic, 0, 100000, 3, 40, 0, 4},
+                      BadHeader{"RowsNegative", kRecordFileMagic, 0, 3, 3, -1, 0, 4},
+                      BadHeader{"RowsAbove256", kRecordFileMagic, 0, 3, 3, 257, 0, 4},
+                      BadHeader{"TopNegative", kRecordFileMagic, 0, 3, 3, 40, -1, 4},
+                      BadHeader{"TopPastCount", kRecordFileMagic, 0, 3, 3, 40, 4, 4},
+                      BadHeader{"SequenceZero", kRecordFileMagic, 0, 3, 3, 40, 0, 0},
+                      BadHeader{"SequenceNegative", kRecordFileMagic, 0, 3, 3, 40, 0, INT32_MIN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordFileTest, TruncatedOrMissingFilesAreRefusedWithTheRingUnchanged) {
+  for (int i = 0; i < 3; ++i) AppendFrame();
+  const std::string good = PathOf("good.rec");
+  ASSERT_EQ(SaveRecordFile(good), RecordFileResult::kOk);
+  const std::string bytes = ReadAll(good);
+  ResetTrace();
+  AppendFrame(1);
+  RingCopy before;
+  before.Take();
+
+  const std::string cut = PathOf("cut.rec");
+  for (size_t length : {size_t{0}, size_t{3}, size_t{27}, size_t{28}, size_t{28 + 276},
+                        bytes.size() - 1}) {
+    WriteAll(cut, bytes.substr(0, length));
+    EXPECT_EQ(LoadRecordFile(cut), RecordFileResult::kFormatError) << length << " bytes";
+    EXPECT_TRUE(before.Matches()) << length << " bytes";
+  }
+  EXPECT_EQ(LoadRecordFile(PathOf("missing.rec")), RecordFileResult::kOpenFailed);
+  EXPECT_TRUE(before.Matches());
+
+  // Bytes after the records do no harm; an empty ring is a valid file too.
+  WriteAll(cut, bytes + "trailing");
+  EXPECT_EQ(LoadRecordFile(cut), RecordFileResult::kOk);
+  EXPECT_EQ(g_TraceCount.load(), 3);
+  WriteAll(cut, Le32(kRecordFileMagic) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(1));
+  EXPECT_EQ(LoadRecordFile(cut), RecordFileResult::kOk);
+  EXPECT_EQ(g_TraceCount.load(), 0);
+}
+
+TEST_F(RecordFileTest, FailedSavesLeaveNoFileAndTheOldTargetUntouched) {
+  for (int i = 0; i < 100; ++i) AppendFrame();
+
+  // A folder that does not exist.
+  EXPECT_NE(SaveRecordFile(PathOf("missing/trace.rec")), RecordFileResult::kOk);
+  EXPECT_NE(SaveTextListing(PathOf("missing/trace.txt")), RecordFileResult::kOk);
+  EXPECT_TRUE(FilesInDir().empty());
+
+  // A target that cannot be replaced (a folder of that name): written, then the rename fails.
+  fs::create_directory(PathOf("taken.rec"));
+  EXPECT_EQ(SaveRecordFile(PathOf("taken.rec")), RecordFileResult::kWriteFailed);
+  EXPECT_EQ(FilesInDir(), std::set<std::string>{"taken.rec"});
+  EXPECT_TRUE(fs::is_empty(PathOf("taken.rec")));
+  fs::remove(PathOf("taken.rec"));
+
+  // A write that fails part-way (the file size limit stops it after 4 KiB).
+  const std::string target = PathOf("trace.rec");
+  const std::string listing = PathOf("trace.txt");
+  WriteAll(target, "old contents");
+  WriteAll(listing, "old listing");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const RecordFileResult rec = SaveRecordFile(target);
+  const RecordFileResult txt = SaveTextListing(listing);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(rec, RecordFileResult::kWriteFailed);
+  EXPECT_EQ(txt, RecordFileResult::kWriteFailed);
+  EXPECT_EQ(ReadAll(target), "old contents");
+  EXPECT_EQ(ReadAll(listing), "old listing");
+  EXPECT_EQ(FilesInDir(), (std::set<std::string>{"trace.rec", "trace.txt"}));
+
+  // Without the limit the same save replaces the old file.
+  EXPECT_EQ(SaveRecordFile(target), RecordFileResult::kOk);
+  EXPECT_EQ(fs::file_size(target), 28u + 100 * sizeof(MessageRecord));
+}
+
+TEST(RecordFilePath, AddsTheExtensionUnlessThePathHoldsItAnywhere) {
+  struct Case {
+    const char* chosen;
+    bool text;
+    const char* path;
+  } cases[] = {
+      {"trace", false, "trace.rec"},         {"old.rec.bak", false, "old.rec.bak"},
+      {"/data/RUN.REC", false, "/data/RUN.REC"}, {"notes.txt", false, "notes.txt.rec"},
+      {"x.Rec", false, "x.Rec.rec"},         {"trace", true, "trace.txt"},
+      {"LOG.TXT", true, "LOG.TXT"},          {"a.txt.old", true, "a.txt.old"},
+      {"a.rec", true, "a.rec.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RecordFilePath(c.chosen, c.text), c.path) << c.chosen;
+}
+
+}  // namespace
+}  // namespace vq

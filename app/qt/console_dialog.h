@@ -69,6 +69,8 @@ class ConsoleDialog : public QDialog {
   // Exit button (and Esc): refused while running; otherwise re-enables the main dialog's console
   // buttons and hides the window.
   virtual void OnBnClickedExit();
+  // Esc: the same as Exit.
+  void reject() override;
 
  protected:
   // ---- What each console supplies ------------------------------------------------------------
@@ -109,7 +111,6 @@ class ConsoleDialog : public QDialog {
   void EnableControl(const QString& name, bool enable);
 
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   ConsoleCaptions captions_;

@@ -1,0 +1,279 @@
+// The console base against the emulated board: a small console with a one-register download,
+// the K-line worker and a timer of its own that queues a frame.
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/qt/console_dialog.h"
+#include "app/qt/main_dialog.h"
+#include "device/exchange_loop.h"
+#include "tests/app/qt/app_fixture.h"
+
+namespace vq::test {
+namespace {
+
+const ConsoleCaptions kTestCaptions{"Test -- Device( %d ) Connected", "Test -- No device Connected"};
+
+class TestConsole : public ConsoleDialog {
+ public:
+  explicit TestConsole(CDialogMainA* mainDialog) : ConsoleDialog(mainDialog, kTestCaptions) {
+    auto* layout = new QVBoxLayout(this);
+    for (const char* id : {"1014", "1003", "1015", "2"}) {
+      auto* button = new QPushButton(QString::fromLatin1(id), this);
+      button->setObjectName(QString::fromLatin1(id));
+      layout->addWidget(button);
+    }
+    connect(Find("1014"), &QPushButton::clicked, this, &ConsoleDialog::OnBnClickedSetAndRun);
+    connect(Find("1003"), &QPushButton::clicked, this, &ConsoleDialog::OnBnClickedStop);
+    connect(Find("2"), &QPushButton::clicked, this, &ConsoleDialog::OnBnClickedExit);
+    loopTimer_ = new QTimer(this);
+    loopTimer_->setInterval(50);
+    connect(loopTimer_, &QTimer::timeout, this, [] {
+      const uint8_t frame[] = {0x57, 0x3F, 0x05, 0x00, 0x03, 0x00, 0xC1, 0x33, 0xF1};
+      QueueTxPacket(frame, sizeof frame);
+    });
+  }
+
+  QPushButton* Find(const char* id) { return findChild<QPushButton*>(QString::fromLatin1(id)); }
+  QTimer* LoopTimer() { return loopTimer_; }
+  int workerEndedCalls = 0;
+  bool failDownload = false;
+
+  void OnWorkerEnded() override {
+    ++workerEndedCalls;
+    ConsoleDialog::OnWorkerEnded();
+  }
+
+ protected:
+  bool DownloadRegisters() override { return !failDownload && WriteRegister(0x20, 0x55) != 0; }
+  StartCommandBytes StartCommand() const override { return {0x83, 0x02, 0x00}; }
+  ThreadProc WorkerProc() const override { return &KLineThreadProc; }
+  void OnRunStarting() override { loopTimer_->start(); }
+  void StopConsoleTimers() override { loopTimer_->stop(); }
+
+ private:
+  QTimer* loopTimer_;
+};
+
+constexpr int kConsoleButton = 1005;
+constexpr int kOtherConsoleButton = 1011;
+
+class ConsoleBaseTest : public AppQtTest {
+ protected:
+  void SetUp() override {
+    AppQtTest::SetUp();
+    main_ = std::make_unique<CDialogMainA>();
+    main_->resize(1000, 700);
+    main_->RegisterConsole(kConsoleButton, [](CDialogMainA* m) { return new TestConsole(m); });
+    main_->RegisterConsole(kOtherConsoleButton, [](CDialogMainA* m) { return new TestConsole(m); });
+  }
+  void TearDown() override {
+    StopWorker(UiEventPump());
+    main_.reset();
+    AppQtTest::TearDown();
+  }
+
+  TestConsole* Open(int button = kConsoleButton) {
+    main_->OnConsoleButton(button);
+    return static_cast<TestConsole*>(main_->Console(button));
+  }
+
+  // Starts the console on board 0 with a clean packet log.
+  TestConsole* StartedConsole() {
+    ConnectBoard(0);
+    TestConsole* console = Open();
+    emu::Board(0).ClearLog();
+    console->Find("1014")->click();
+    return console;
+  }
+
+  std::unique_ptr<CDialogMainA> main_;
+};
+
+TEST_F(ConsoleBaseTest, StatusFollowsConnectionAndRunFlag) {
+  TestConsole* console = Open();
+  ASSERT_NE(console, nullptr);
+  EXPECT_EQ(console->windowTitle(), "Test -- No device Connected");
+  for (const char* id : {"1014", "1003", "1015"}) EXPECT_FALSE(console->Find(id)->isEnabled()) << id;
+
+  g_DeviceNumber.store(1);
+  g_DeviceConnected.store(1);
+  console->UpdateDeviceStatus();
+  EXPECT_EQ(console->windowTitle(), "Test -- Device( 1 ) Connected");
+  EXPECT_TRUE(console->Find("1014")->isEnabled());
+  EXPECT_FALSE(console->Find("1003")->isEnabled());
+  EXPECT_FALSE(console->Find("1015")->isEnabled());
+  EXPECT_TRUE(console->Find("2")->isEnabled());  // not a start or run button: left alone
+
+  g_ProtocolRunning.store(1);
+  console->UpdateDeviceStatus();
+  EXPECT_FALSE(console->Find("1014")->isEnabled());
+  EXPECT_TRUE(console->Find("1003")->isEnabled());
+  EXPECT_TRUE(console->Find("1015")->isEnabled());
+  g_ProtocolRunning.store(0);
+}
+
+TEST_F(ConsoleBaseTest, StartWritesResetDownloadAndStartThenRuns) {
+  TestConsole* console = StartedConsole();
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  ASSERT_TRUE(emu::Board(0).WaitForWrite([](const auto& p) { return p[0] == CMD_POLL; }, 2000));
+
+  const auto packets = emu::Board(0).WrittenPackets();
+  ASSERT_GE(packets.size(), 6u);
+  // Reset (0x0D=0, 0x0E=0x20, 0x0E=0), the download, the start packet, then the worker's polls.
+  const std::vector<std::vector<uint8_t>> head = {
+      {0x52, 0x0D, 0x00}, {0x52, 0x0E, 0x20}, {0x52, 0x0E, 0x00}, {0x52, 0x20, 0x55}};
+  for (size_t i = 0; i < head.size(); ++i) {
+    ASSERT_EQ(packets[i].size(), 4u) << i;
+    EXPECT_EQ(std::vector<uint8_t>(packets[i].begin(), packets[i].begin() + 3), head[i]) << i;
+  }
+  EXPECT_EQ(packets[4], (std::vector<uint8_t>{0xB1, 0x83, 0x02, 0x00}));
+  EXPECT_EQ(packets[5][0], CMD_POLL);
+  EXPECT_TRUE(emu::Board(0).EngineRunning());
+
+  EXPECT_TRUE(main_->TraceTimerActive());
+  EXPECT_FALSE(console->Find("1014")->isEnabled());
+  EXPECT_TRUE(console->Find("1003")->isEnabled());
+
+  // A second Start while running sends nothing new.
+  const size_t starts = PacketsOf(CMD_START).size();
+  console->OnBnClickedSetAndRun();
+  EXPECT_EQ(PacketsOf(CMD_START).size(), starts);
+}
+
+TEST_F(ConsoleBaseTest, StopEndsTheWorkerWhichSendsOneStopPacket) {
+  TestConsole* console = StartedConsole();
+  ASSERT_TRUE(console->LoopTimer()->isActive());
+  console->Find("1003")->click();
+
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  EXPECT_EQ(g_SendFrameRequest.load(), 0);
+  EXPECT_FALSE(WorkerThreadObject().Started());
+  ASSERT_EQ(PacketsOf(CMD_STOP).size(), 1u);
+  EXPECT_EQ(emu::Board(0).WrittenPackets().back()[0], CMD_STOP);
+  EXPECT_FALSE(console->LoopTimer()->isActive());
+  EXPECT_TRUE(console->Find("1014")->isEnabled());
+  EXPECT_FALSE(console->Find("1003")->isEnabled());
+
+  // Stop again: nothing more reaches the board.
+  const size_t written = emu::Board(0).WrittenCount();
+  console->OnBnClickedStop();
+  EXPECT_EQ(emu::Board(0).WrittenCount(), written);
+}
+
+TEST_F(ConsoleBaseTest, StartRefusals) {
+  // Without a device: the plug-in box with the console's caption; nothing is written.
+  TestConsole* console = Open();
+  console->OnBnClickedSetAndRun();
+  ASSERT_EQ(boxes_->Calls().size(), 1u);
+  EXPECT_EQ(boxes_->Calls()[0].text,
+            "Please Plug into USB wire (VQ2640 Eval Board Jump to SPI Mode)，\n click <Connect> in "
+            "Main Operate Menu!");
+  EXPECT_EQ(boxes_->Calls()[0].caption, "Device not Connect");
+  EXPECT_EQ(boxes_->Calls()[0].flags, kMbOk | kMbIconExclamation);
+  EXPECT_EQ(emu::Board(0).WrittenCount(), 0u);
+
+  // A failed download: "Device Error !" / "Error", no start packet, no worker, no timer.
+  boxes_->Clear();
+  ConnectBoard(0);
+  console->failDownload = true;
+  console->OnBnClickedSetAndRun();
+  ASSERT_EQ(boxes_->Calls().size(), 1u);
+  EXPECT_EQ(boxes_->Calls()[0].text, "Device Error !");
+  EXPECT_EQ(boxes_->Calls()[0].caption, "Error");
+  EXPECT_TRUE(PacketsOf(CMD_START).empty());
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  EXPECT_FALSE(main_->TraceTimerActive());
+}
+
+TEST_F(ConsoleBaseTest, CloseAndExitRefusedWhileRunningThenReenableButtons) {
+  TestConsole* console = StartedConsole();
+  ASSERT_TRUE(console->isVisible());
+  EXPECT_FALSE(main_->Button(kOtherConsoleButton)->isEnabled());
+
+  console->close();
+  console->Find("2")->click();
+  console->reject();  // Esc
+  EXPECT_TRUE(console->isVisible());
+  const auto calls = boxes_->Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  for (const auto& call : calls) {
+    EXPECT_EQ(call.text, "VQ2640 is Running，Please Stop VQ2640");
+    EXPECT_EQ(call.caption, "Please Stop VQ2640");
+    EXPECT_EQ(call.flags, kMbOk | kMbIconExclamation);
+  }
+  EXPECT_EQ(g_ProtocolRunning.load(), 1);
+
+  console->Find("1003")->click();
+  console->close();
+  EXPECT_FALSE(console->isVisible());
+  EXPECT_TRUE(main_->Button(kOtherConsoleButton)->isEnabled());
+  EXPECT_TRUE(main_->Button(kConsoleButton)->isEnabled());
+}
+
+TEST_F(ConsoleBaseTest, WorkerEndingByItselfIsNoticedByTheNextListTimerTick) {
+  // A second console that was opened and closed before: its window exists, so it is told too.
+  TestConsole* other = Open(kOtherConsoleButton);
+  other->close();
+
+  ConnectBoard(0);
+  TestConsole* console = Open();
+  emu::Board(0).FailRead(3, emu::FaultKind::kFailAtOnce);
+  console->Find("1014")->click();
+  ASSERT_TRUE(PumpUntil([] { return WorkerThreadObject().Finished(); }));
+
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"Device Error! Read 1"});
+  EXPECT_EQ(PacketsOf(CMD_STOP).size(), 1u);
+  // Until the list timer ticks the console still shows the running state.
+  EXPECT_TRUE(console->LoopTimer()->isActive());
+
+  main_->OnTimer();
+  EXPECT_FALSE(main_->TraceTimerActive());
+  EXPECT_FALSE(WorkerThreadObject().Started());  // the finished worker was joined
+  EXPECT_FALSE(console->LoopTimer()->isActive());
+  EXPECT_TRUE(console->Find("1014")->isEnabled());
+  EXPECT_FALSE(console->Find("1003")->isEnabled());
+  EXPECT_EQ(console->workerEndedCalls, 1);
+  EXPECT_EQ(other->workerEndedCalls, 1);
+
+  // No frame is queued while no worker runs, and a new Start runs again.
+  PumpUntil([] { return false; }, 120);
+  EXPECT_EQ(g_SendFrameRequest.load(), 0);
+  console->Find("1014")->click();
+  EXPECT_EQ(g_ProtocolRunning.load(), 1);
+  console->Find("1003")->click();
+}
+
+TEST_F(ConsoleBaseTest, ConsoleButtonsOpenOneConsoleAtATime) {
+  // Buttons without a console stay disabled; K Logic too.
+  EXPECT_TRUE(main_->Button(kConsoleButton)->isEnabled());
+  EXPECT_FALSE(main_->Button(1003)->isEnabled());
+  EXPECT_FALSE(main_->Button(1017)->isEnabled());
+
+  int created = 0;
+  main_->RegisterConsole(1013, [&created](CDialogMainA* m) {
+    ++created;
+    return new TestConsole(m);
+  });
+  main_->OnConsoleButton(1013);
+  ConsoleDialog* console = main_->Console(1013);
+  ASSERT_NE(console, nullptr);
+  EXPECT_TRUE(console->isVisible());
+  EXPECT_TRUE(console->isWindow());
+  for (int id : kConsoleButtonIds) EXPECT_EQ(main_->Button(id)->isEnabled(), id == 1013) << id;
+
+  // Pressing it again brings the same window back.
+  console->hide();
+  main_->OnConsoleButton(1013);
+  EXPECT_EQ(main_->Console(1013), console);
+  EXPECT_TRUE(console->isVisible());
+  EXPECT_EQ(created, 1);
+
+  console->close();
+  EXPECT_TRUE(main_->Button(kConsoleButton)->isEnabled());
+  EXPECT_FALSE(main_->Button(1017)->isEnabled());
+}
+
+}  // namespace
+}  // namespace vq::test

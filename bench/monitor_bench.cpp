@@ -1,0 +1,137 @@
+// The monitor's costs: one page refresh (the clamp plus the texts of every row of a 47-row page)
+// against the ring's size, and the .rec save/open and .txt export of a full ring.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/record_file.h"
+#include "app/trace_page.h"
+#include "app/trace_text.h"
+#include "device/frame_layouts.h"
+#include "device/trace_ring.h"
+
+namespace vq {
+namespace {
+
+// Fills the ring with `count` records of mixed kinds (K-line, CAN, J1850, error reports).
+void FillRing(int32_t count) {
+  ResetTrace();
+  const uint8_t can[] = {0x02, 0x01, 0x0D, 0x00, 0x00, 0x00, 0x00, 0x00};
+  for (int32_t i = 0; i < count; ++i) {
+    MessageRecord& r = BeginTraceAppend();
+    std::memset(r.data, 0, sizeof r.data);
+    r.time = static_cast<uint32_t>(1000 + i * 3);
+    r.direction = static_cast<uint8_t>(i & 1);
+    switch (i % 4) {
+      case 0:
+        r.busType = kBusUart;
+        r.info = KLineFrameHeader::Make(24, kInitNone).word;
+        for (int b = 0; b < 24; ++b) r.data[b] = static_cast<uint8_t>(i + b);
+        break;
+      case 1:
+        r.busType = kBusCan;
+        r.info = 0;
+        CanFrameImage::Extended(0x18DB33F1, 8, can).Encode(r.data);
+        break;
+      case 2: {
+        r.busType = kBusJ1850;
+        r.info = 0;
+        const uint8_t j[] = {0x84, 0x16, 0, 0x20, 0x68, 0x6A, 0xF1, 0x01, 0x00, 0x17, 0x41};
+        std::memcpy(r.data, j, sizeof j);
+        break;
+      }
+      default:
+        r.busType = kBusError;
+        r.info = 0;
+        r.data[3] = 0x30;
+        r.data[4] = 0x21;
+        break;
+    }
+    CommitTraceAppend();
+  }
+}
+
+// A temporary folder removed at exit.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    char pattern[] = "/tmp/vq_monitor_bench_XXXXXX";
+    if (::mkdtemp(pattern)) path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+TempDir& Dir() {
+  static TempDir dir;
+  return dir;
+}
+
+// A timer tick's refresh: jump to the newest page, then format all of its rows.
+void BM_MonitorPageRefresh(benchmark::State& state) {
+  FillRing(static_cast<int32_t>(state.range(0)));
+  g_TraceRowsPerPage = RowsPerPageForHeight(800);  // 47
+  size_t characters = 0;
+  size_t rows = 0;
+  for (auto _ : state) {
+    g_TraceTopRow = g_TraceCount.load();
+    const TracePage page = BuildTracePage();
+    uint32_t previous = page.indices.empty() ? 0 : g_TraceRecords[page.indices.front()].time;
+    for (int32_t index : page.indices) {
+      const MessageRecord& record = g_TraceRecords[index];
+      const TraceRowTexts row = FormatTraceRow(record, previous);
+      const TraceRowColors colors = TraceRowColorsFor(record);
+      benchmark::DoNotOptimize(colors);
+      characters += row.data.size();
+      ++rows;
+      previous = record.time;
+    }
+  }
+  benchmark::DoNotOptimize(characters);
+  state.counters["rows"] = static_cast<double>(std::min(g_TraceRowsPerPage.load(), g_TraceCount.load()));
+  // Rows formatted per second: the same for any ring that fills the page.
+  state.SetItemsProcessed(static_cast<int64_t>(rows));
+}
+// A 10-record ring (10 rows), one exact page, and fuller rings up to the whole ring (47 rows each).
+BENCHMARK(BM_MonitorPageRefresh)->Arg(10)->Arg(47)->Arg(1000)->Arg(kTraceCapacity)->Unit(benchmark::kMicrosecond);
+
+void BM_MonitorSaveRec(benchmark::State& state) {
+  FillRing(kTraceCapacity);
+  const std::string path = (Dir().path / "full.rec").string();
+  for (auto _ : state) {
+    if (SaveRecordFile(path) != RecordFileResult::kOk) state.SkipWithError("save failed");
+  }
+  state.SetBytesProcessed(state.iterations() * (28 + int64_t{kTraceCapacity} * 276));
+}
+BENCHMARK(BM_MonitorSaveRec)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MonitorLoadRec(benchmark::State& state) {
+  FillRing(kTraceCapacity);
+  const std::string path = (Dir().path / "load.rec").string();
+  if (SaveRecordFile(path) != RecordFileResult::kOk) state.SkipWithError("save failed");
+  for (auto _ : state) {
+    if (LoadRecordFile(path) != RecordFileResult::kOk) state.SkipWithError("load failed");
+  }
+  state.SetBytesProcessed(state.iterations() * (28 + int64_t{kTraceCapacity} * 276));
+}
+BENCHMARK(BM_MonitorLoadRec)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MonitorSaveTxt(benchmark::State& state) {
+  FillRing(kTraceCapacity);
+  const std::string path = (Dir().path / "full.txt").string();
+  for (auto _ : state) {
+    if (SaveTextListing(path) != RecordFileResult::kOk) state.SkipWithError("save failed");
+  }
+  state.counters["lines"] = kTraceCapacity;
+}
+BENCHMARK(BM_MonitorSaveTxt)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vq

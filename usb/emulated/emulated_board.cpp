@@ -122,6 +122,8 @@ struct HandleEntry {
 };
 
 struct Registry {
+  Registry() { boards.push_back(std::make_unique<EmulatedBoard>()); }
+
   std::recursive_mutex mutex;
   std::condition_variable_any changed;
   std::vector<std::unique_ptr<EmulatedBoard>> boards;
@@ -131,14 +133,11 @@ struct Registry {
   int faultTimeoutMs = 10;
 };
 
-// Never destroyed: a worker thread may still be inside an entry point while the process ends.
+// Destroyed with the process or when the drop-in library is unloaded; by then every worker has
+// been joined.
 Registry& Reg() {
-  static Registry* registry = [] {
-    auto* r = new Registry;
-    r->boards.push_back(std::make_unique<EmulatedBoard>());
-    return r;
-  }();
-  return *registry;
+  static Registry registry;
+  return registry;
 }
 
 Lock Locked() { return Lock(Reg().mutex); }

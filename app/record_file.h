@@ -12,12 +12,18 @@ constexpr uint32_t kRecordFileMagic = 0xEAA00123;
 
 enum class RecordFileResult { kOk, kOpenFailed, kFormatError, kWriteFailed };
 
+// Both saves: kOpenFailed when the file cannot be created beside the target, kWriteFailed when a
+// write, the flush, the close or the final rename failed. Either way no file is left behind and
+// an existing target keeps its old contents.
 // Writes the ring as a .rec file at `path`.
 RecordFileResult SaveRecordFile(const std::string& path);
-// Writes the .txt listing at `path`.
+// Writes the .txt listing at `path`: one line per record in the list's order (oldest first, so a
+// ring that has wrapped still lists in time order), each ended by "\n".
 RecordFileResult SaveTextListing(const std::string& path);
-// Reads a .rec file into the ring. Anything but kOk leaves the ring exactly as it was. On success
-// the top row is set to 0.
+// Reads a .rec file into the ring: kOpenFailed when it cannot be opened, kFormatError when the
+// header is outside the ring's limits (magic, count 0..100000, indices 0..99999, rows per page
+// 0..256, top row 0..count, sequence 1 or more) or the file is shorter than its count promises.
+// Anything but kOk leaves the ring exactly as it was. On success the top row is set to 0.
 RecordFileResult LoadRecordFile(const std::string& path);
 
 // The path a save uses: ".rec" (or ".txt") appended unless the chosen path already contains

@@ -79,8 +79,13 @@ class BusPeer {
   virtual void OnRawBytesSent(EmulatedBoard& /*board*/, const std::vector<uint8_t>& /*bytes*/) {}
 };
 
-// A small K-line ECU: answers 5-baud initialisations, StartCommunication (0x81) and every other
-// ISO 14230 request with a positive response. The default peer of every board.
+// A small K-line ECU, the default peer of every board. A frame sent with 5-baud initialisation
+// (header kind 2) gets the received slow-initialisation report (header 0x2007: error 0, BRG 239,
+// key bytes 08 08) first. A well-formed ISO 14230 request (right checksum, length matching the
+// frame) gets a received frame (header bit 11 set, count with the checksum): StartCommunication
+// (0x81) answers C1 EF 8F, any other service its identifier + 0x40 followed by the request's other
+// data bytes; the answer keeps the request's address mode and length style, with target and source
+// swapped (a CARB request 0x68 is answered with format 0x48). Anything else gets no answer.
 class KLineEcuPeer : public BusPeer {
  public:
   void OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) override;

@@ -1,0 +1,282 @@
+#include "consoles/serial/iso14230_console.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "app/hex_text.h"
+#include "consoles/serial/kline_download.h"
+#include "consoles/serial/kline_validators.h"
+#include "device/frame_layouts.h"
+#include "device/usb_link.h"
+
+namespace vq {
+
+namespace iso14230_texts {
+const char* const kCaption = "ISO14230(KWP2000)";
+const char* const kPlugIn =
+    "Please Plug into USB wire (VQ2640 Eval Board Jump to SPI Mode)，\n click <Connect> in Main Operate Menu!";
+const char* const kNotConnectedCaption = "Device not Connect";
+const char* const kExitRefusalCaption = "请先停止";
+const char* const kCloseRefusalCaption = "Please Stop VQ2640";
+const char* const kDataTooLong = "Frame Data Length <256!";
+const char* const kTesterTooLong = "Tester Present Frame Length <=16 !";
+const char* const kCarbFormat = "CARB mode: bit7 bit6 must be 0b01";
+const char* const kLoopMinimum = "MIN: 1ms!";
+const char* const kTesterMinimum = "MIN: 200ms";
+const char* const kInitTypeItems[4] = {"000:no Init", "001:Fast Init.", "010:Slow Init", "011: User"};
+const char* const kFrameTypeItems[4] = {"0: No address Info", "1: CARB(9141-2)", "2: Physical Addr. ",
+                                        "3: Functional Addr."};
+}  // namespace iso14230_texts
+
+using namespace iso14230_ids;
+namespace texts = iso14230_texts;
+
+std::vector<uint8_t> ParseHexBytes(const std::string& text, size_t limit, bool& truncated) {
+  std::string cleaned = text;
+  std::vector<uint8_t> bytes = HexTextToBytes(cleaned);
+  truncated = bytes.size() > limit;
+  if (truncated) bytes.resize(limit);
+  return bytes;
+}
+
+namespace {
+
+// A period typed as decimal, kept within what a timer takes.
+int PeriodValue(const std::string& text) {
+  const int64_t value = LeadingDecimalValue(text);
+  return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX));
+}
+
+}  // namespace
+
+Iso14230Console::Iso14230Console(ConsoleTimers& timers) : timers_(timers), panel_(Iso14230PanelConfig(), image, baudIndex) {
+  LoadDefaultSettings();
+  frame.format = Iso14230FormatByte(frame.frameType, frame.additionalLengthFlag, frame.data.size());
+}
+
+void Iso14230Console::LoadDefaultSettings() { image = Iso14230DefaultImage(); }
+
+UiUpdate Iso14230Console::UpdateFrameChecksum() const {
+  UiUpdate update;
+  update.SetText(kChecksum, HexByteText(Iso14230Checksum(frame)));
+  return update;
+}
+
+UiUpdate Iso14230Console::UpdateFrameHeader() {
+  UiUpdate update;
+  update.Enable(kTarget, true).Enable(kSource, true).Enable(kFormat, false).Enable(kAdditionalLength, true);
+  switch (frame.frameType) {
+    case kIso14230NoAddress:
+      update.Enable(kTarget, false).Enable(kSource, false);
+      update.SetText(kTarget, "-").SetText(kSource, "-");
+      update.Check(kAdditionalLength, frame.additionalLengthFlag);
+      break;
+    case kIso14230Carb:
+      update.Enable(kFormat, true);
+      // The flag keeps its value for the other types; CARB never carries the length byte.
+      update.Check(kAdditionalLength, false).Enable(kAdditionalLength, false);
+      break;
+    default:
+      update.Check(kAdditionalLength, frame.additionalLengthFlag);
+      break;
+  }
+  frame.format = Iso14230FormatByte(frame.frameType, frame.additionalLengthFlag, frame.data.size());
+  if (frame.frameType != kIso14230NoAddress) {
+    update.SetText(kTarget, HexByteText(frame.target)).SetText(kSource, HexByteText(frame.source));
+  }
+  update.Append(UpdateFrameChecksum());
+  update.SetText(kFormat, HexByteText(frame.format));
+  update.SetText(kDlc, std::to_string(frame.data.size()));
+  return update;
+}
+
+UiUpdate Iso14230Console::UpdateControls() {
+  UiUpdate update = panel_.ShowAll();
+  update.Select(kInitType, initType);
+  update.Select(kFrameType, frame.frameType);
+  update.Check(kLoop, loop);
+  update.SetText(kLoopPeriod, std::to_string(loopPeriodMs));
+  update.Check(kTesterEnable, testerEnabled);
+  update.SetText(kTesterPeriod, std::to_string(testerPeriodMs));
+  update.SetText(kTesterData, HexBytesText(testerPresent.bytes));
+  update.SetText(kTesterChecksum, HexByteText(testerPresent.Checksum()));
+  update.SetText(kData, HexBytesText(frame.data));
+  update.Append(UpdateFrameHeader());
+  return update;
+}
+
+int Iso14230Console::WriteISO14230Registers() const { return RunDownload(Iso14230DownloadPlan(image, reg3C)); }
+
+UiUpdate Iso14230Console::OnDataText(const std::string& text) {
+  UiUpdate update;
+  bool truncated = false;
+  frame.data = ParseHexBytes(text, kIso14230MaxData, truncated);
+  if (truncated) {
+    update.SetText(kData, HexBytesText(frame.data));
+    update.Box(texts::kDataTooLong);
+  }
+  // UpdateFrameHeader derives the format byte again: a CARB byte typed by the user becomes 0x68.
+  update.Append(UpdateFrameHeader());
+  return update;
+}
+
+UiUpdate Iso14230Console::OnTesterText(const std::string& text) {
+  UiUpdate update;
+  bool truncated = false;
+  testerPresent.bytes = ParseHexBytes(text, kTesterPresentMaxBytes, truncated);
+  if (truncated) {
+    update.SetText(kTesterData, HexBytesText(testerPresent.bytes));
+    update.Box(texts::kTesterTooLong);
+  }
+  update.SetText(kTesterChecksum, HexByteText(testerPresent.Checksum()));
+  return update;
+}
+
+UiUpdate Iso14230Console::OnTextChanged(int id, const std::string& text) {
+  if (panel_.Owns(id)) return panel_.OnTextChanged(id, text);
+  UiUpdate update;
+  switch (id) {
+    case kFormat:
+      frame.format = static_cast<uint8_t>(HexFieldValue(text));
+      return UpdateFrameChecksum();
+    case kTarget:
+    case kSource:
+      if (frame.frameType != kIso14230NoAddress) {
+        (id == kTarget ? frame.target : frame.source) = static_cast<uint8_t>(HexFieldValue(text));
+        return UpdateFrameChecksum();
+      }
+      return update;
+    case kData:
+      return OnDataText(text);
+    case kLoopPeriod:
+      loopPeriodMs = PeriodValue(text);
+      if (loopPeriodMs == 0) {
+        loopPeriodMs = 1;  // the edit keeps what was typed
+        update.Box(texts::kLoopMinimum);
+      }
+      return update;
+    case kTesterPeriod:
+      testerPeriodMs = PeriodValue(text);
+      return update;
+    case kTesterData:
+      return OnTesterText(text);
+    default:
+      return update;
+  }
+}
+
+UiUpdate Iso14230Console::OnFocusLost(int id, const std::string& text) {
+  UiUpdate update;
+  switch (id) {
+    case kFormat:
+      frame.format = static_cast<uint8_t>(HexFieldValue(text));
+      if (frame.frameType == kIso14230Carb && CarbFormatFixed(frame.format) != frame.format) {
+        frame.format = CarbFormatFixed(frame.format);
+        update.SetText(kFormat, HexByteText(frame.format));
+        update.Append(UpdateFrameChecksum());
+        update.Box(texts::kCarbFormat);
+      }
+      return update;
+    case kData:
+      return update.SetText(kData, HexBytesText(frame.data));
+    case kTesterPeriod:
+      if (testerPeriodMs < kTesterPresentMinPeriodMs) {
+        testerPeriodMs = kTesterPresentMinPeriodMs;
+        update.SetText(kTesterPeriod, std::to_string(testerPeriodMs));
+        update.Box(texts::kTesterMinimum);
+      }
+      return update;
+    case kTesterData:
+      return update.SetText(kTesterData, HexBytesText(testerPresent.bytes));
+    default:
+      return update;
+  }
+}
+
+UiUpdate Iso14230Console::OnClicked(int id, bool checked) {
+  if (panel_.Owns(id)) return panel_.OnClicked(id, checked);
+  switch (id) {
+    case kAdditionalLength:
+      frame.additionalLengthFlag = checked;
+      return UpdateFrameHeader();
+    case kLoop:
+      loop = checked;
+      break;
+    case kTesterEnable:
+      testerEnabled = checked;
+      break;
+    default:
+      break;
+  }
+  return UiUpdate();
+}
+
+UiUpdate Iso14230Console::OnSelectionChanged(int id, int index) {
+  if (panel_.Owns(id)) return panel_.OnSelectionChanged(id, index);
+  if (index < 0 || index > 3) return UiUpdate();
+  if (id == kInitType) {
+    initType = static_cast<uint8_t>(index);
+  } else if (id == kFrameType) {
+    frame.frameType = static_cast<uint8_t>(index);
+    return UpdateFrameHeader();
+  }
+  return UiUpdate();
+}
+
+void Iso14230Console::ArmTesterPresent() {
+  // A period below the focus-lost minimum can still be in the field while its edit has the focus.
+  timers_.SetTimer(kTesterPresentTimerId, std::max(testerPeriodMs, kTesterPresentMinPeriodMs));
+  testerArmed = true;
+}
+
+UiUpdate Iso14230Console::OnBnClickedSend() {
+  UiUpdate update;
+  if (!g_ProtocolRunning.load()) {
+    return update.Box(texts::kPlugIn, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
+  }
+  if (g_SendFrameRequest.load()) return update;
+  if (testerArmed) {
+    timers_.KillTimer(kTesterPresentTimerId);
+    testerArmed = false;
+  }
+  QueueUartFrame(Iso14230FrameBytes(frame), kInitNone);
+  if (loop) {
+    timers_.SetTimer(kLoopTimerId, loopPeriodMs);
+  } else if (testerEnabled) {
+    ArmTesterPresent();  // every Send restarts the tester-present period
+  }
+  return update;
+}
+
+UiUpdate Iso14230Console::OnBnClickedSendWithInit() {
+  UiUpdate update;
+  if (!g_ProtocolRunning.load()) {
+    return update.Box(texts::kPlugIn, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
+  }
+  if (g_SendFrameRequest.load()) return update;
+  QueueUartFrame(Iso14230FrameBytes(frame), initType);
+  if (testerEnabled) ArmTesterPresent();
+  update.Enable(kTesterEnable, false);  // back with Stop
+  return update;
+}
+
+UiUpdate Iso14230Console::OnTimer(int id) {
+  if (!g_ProtocolRunning.load() || g_SendFrameRequest.load()) return UiUpdate();
+  if (id == kTesterPresentTimerId) {
+    QueueUartFrame(testerPresent.FrameBytes(), kInitNone);
+  } else if (id == kLoopTimerId) {
+    QueueUartFrame(Iso14230FrameBytes(frame), kInitNone);
+  }
+  return UiUpdate();
+}
+
+UiUpdate Iso14230Console::StopTimers() {
+  timers_.KillTimer(kTesterPresentTimerId);
+  timers_.KillTimer(kLoopTimerId);
+  testerArmed = false;
+  UiUpdate update;
+  update.Enable(kTesterEnable, true);
+  return update;
+}
+
+}  // namespace vq

@@ -1,0 +1,139 @@
+#include "consoles/serial/kline_download.h"
+
+#include "device/usb_link.h"
+#include "device/worker.h"
+
+namespace vq {
+
+namespace download_steps {
+
+void FixedPrefix(DownloadPlan& plan) {
+  plan.push_back(DownloadStep::Register(0x17, 0x00));
+  plan.push_back(DownloadStep::Register(0x3B, 0xFF));
+  plan.push_back(DownloadStep::Register(0x05, 0x00));
+  plan.push_back(DownloadStep::Register(0x01, 0x95));
+}
+
+void FrameTimes(DownloadPlan& plan, const KLineRegisterImage& image) {
+  plan.push_back(DownloadStep::Register(0x42, image.utxp1t));
+  plan.push_back(DownloadStep::Register(0x44, image.ufreet));
+  plan.push_back(DownloadStep::Register(0x45, image.urxp1max));
+  plan.push_back(DownloadStep::Register(0x46, image.utxvt0));
+  plan.push_back(DownloadStep::Register(0x48, image.urxvt1));
+}
+
+void BitAdjust(DownloadPlan& plan, const KLineRegisterImage& image) {
+  plan.push_back(DownloadStep::Register(0x39, image.bitadj));
+}
+
+void Register3C(DownloadPlan& plan, uint8_t value) { plan.push_back(DownloadStep::Register(0x3C, value)); }
+
+void BusAndFrameCheck(DownloadPlan& plan, const KLineRegisterImage& image, bool withUfland) {
+  plan.push_back(DownloadStep::Register(0x2D, image.pinsel));
+  plan.push_back(DownloadStep::Register(0x2E, image.ufrmv));
+  plan.push_back(DownloadStep::Register(0x2F, image.uflencon));
+  if (withUfland) plan.push_back(DownloadStep::Register(0x30, image.ufland));
+}
+
+void InitRegisters(DownloadPlan& plan, const KLineRegisterImage& image) {
+  plan.push_back(DownloadStep::Register(0x32, image.fastInitLowTime));
+  plan.push_back(DownloadStep::Register(0x33, image.fastInitHighTime));
+  plan.push_back(DownloadStep::Register(0x34, image.slowInitAddress));
+}
+
+void CopyInitValues(DownloadPlan& plan, const KLineRegisterImage& image) {
+  plan.push_back(DownloadStep::CopyInitValues(image));
+}
+
+void FrameFormat(DownloadPlan& plan, const KLineRegisterImage& image) {
+  plan.push_back(DownloadStep::Register(0x36, image.reg36));
+  plan.push_back(DownloadStep::Register(0x37, image.reg37));
+  plan.push_back(DownloadStep::Register(0x35, image.frameFormat));
+}
+
+void BaudDivisor(DownloadPlan& plan, const KLineRegisterImage& image) {
+  plan.push_back(DownloadStep::Block(
+      0x2A, {static_cast<uint8_t>(image.brg & 0xFF), static_cast<uint8_t>(image.brg >> 8)}));
+}
+
+void SlowInitBlock(DownloadPlan& plan, const KLineRegisterImage& image) {
+  plan.push_back(DownloadStep::Block(0x2B, {image.slowInitBlock.begin(), image.slowInitBlock.end()}));
+}
+
+void Iso14230Blocks(DownloadPlan& plan, const KLineRegisterImage& image) {
+  plan.push_back(DownloadStep::Block(0x2C, {image.block2C.begin(), image.block2C.end()}));
+  plan.push_back(DownloadStep::Block(0x2D, {image.block2D.begin(), image.block2D.end()}));
+}
+
+}  // namespace download_steps
+
+using namespace download_steps;
+
+DownloadPlan Iso14230DownloadPlan(const KLineRegisterImage& image, uint8_t reg3C) {
+  DownloadPlan plan;
+  FixedPrefix(plan);
+  FrameTimes(plan, image);
+  BitAdjust(plan, image);
+  Register3C(plan, reg3C);
+  BusAndFrameCheck(plan, image, true);
+  InitRegisters(plan, image);
+  CopyInitValues(plan, image);
+  FrameFormat(plan, image);
+  BaudDivisor(plan, image);
+  SlowInitBlock(plan, image);
+  Iso14230Blocks(plan, image);
+  return plan;
+}
+
+DownloadPlan Kw1281DownloadPlan(const KLineRegisterImage& image, uint8_t reg3C) {
+  DownloadPlan plan;
+  FixedPrefix(plan);
+  Register3C(plan, reg3C);
+  FrameTimes(plan, image);
+  BitAdjust(plan, image);
+  BusAndFrameCheck(plan, image, true);
+  InitRegisters(plan, image);
+  CopyInitValues(plan, image);
+  FrameFormat(plan, image);
+  BaudDivisor(plan, image);
+  SlowInitBlock(plan, image);
+  return plan;
+}
+
+DownloadPlan J1708DownloadPlan(const KLineRegisterImage& image, uint8_t messagePeriod) {
+  DownloadPlan plan;
+  FixedPrefix(plan);
+  plan.push_back(DownloadStep::Register(0x42, image.utxp1t));
+  plan.push_back(DownloadStep::Register(0x44, image.ufreet));
+  plan.push_back(DownloadStep::Register(0x45, image.urxp1max));
+  Register3C(plan, messagePeriod);
+  BusAndFrameCheck(plan, image, false);
+  FrameFormat(plan, image);
+  BaudDivisor(plan, image);
+  return plan;
+}
+
+int RunDownload(const DownloadPlan& plan) {
+  for (const DownloadStep& step : plan) {
+    switch (step.kind) {
+      case DownloadStep::Kind::kRegister:
+        if (step.bytes.empty() || WriteRegister(step.target, step.bytes[0]) == 0) return 0;
+        break;
+      case DownloadStep::Kind::kBlock:
+        if (step.bytes.size() > 0xFF ||  // the block count is one byte
+            WriteRegisterBlock(step.target, static_cast<uint8_t>(step.bytes.size()), step.bytes.data()) == 0) {
+          return 0;
+        }
+        break;
+      case DownloadStep::Kind::kCopyInitValues:
+        if (step.bytes.size() != 3) return 0;
+        g_FastInitLowTime.store(step.bytes[0]);
+        g_FastInitHighTime.store(step.bytes[1]);
+        g_SlowInitAddress.store(step.bytes[2]);
+        break;
+    }
+  }
+  return 1;
+}
+
+}  // namespace vq

@@ -1,0 +1,156 @@
+// The three register downloads of the K-line family, packet for packet, on the emulated board.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "consoles/serial/kline_download.h"
+#include "consoles/serial/kline_registers.h"
+#include "device/usb_link.h"
+#include "device/worker.h"
+#include "usb/emulated/emulated_board.h"
+
+namespace vq {
+namespace {
+
+using Packet = std::vector<uint8_t>;
+
+Packet R(uint8_t reg, uint8_t value) { return {0x52, reg, value, 0x00}; }
+Packet T(uint8_t block, std::vector<uint8_t> data) {
+  Packet packet(4 + data.size());
+  packet[0] = 0x54;
+  packet[1] = block;
+  packet[2] = static_cast<uint8_t>(data.size());
+  std::copy(data.begin(), data.end(), packet.begin() + 4);
+  return packet;
+}
+
+std::vector<Packet> FixedPrefix() { return {R(0x17, 0x00), R(0x3B, 0xFF), R(0x05, 0x00), R(0x01, 0x95)}; }
+
+std::vector<Packet> Concat(std::vector<std::vector<Packet>> parts) {
+  std::vector<Packet> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+class DownloadOnBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BindUsbEntryPoints(emu::EntryPoints());
+    emu::ResetBoards();
+    emu::SetLatencyMs(0);
+    g_DeviceNumber = 0;
+    ASSERT_EQ(OpenUsbDevice(), 1);
+    // Byte 3 of a register write is what the previous command left there.
+    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
+    emu::Board().ClearLog();
+  }
+  void TearDown() override { CloseUsbDevice(); }
+};
+
+TEST_F(DownloadOnBoard, Iso14230DefaultsInOrder) {
+  ASSERT_EQ(RunDownload(Iso14230DownloadPlan(Iso14230DefaultImage(), 0x00)), 1);
+  const std::vector<Packet> expected = Concat({
+      FixedPrefix(),
+      {R(0x42, 5), R(0x44, 55), R(0x45, 10), R(0x46, 20), R(0x48, 2)},
+      {R(0x39, 0x00)},
+      {R(0x3C, 0x00)},
+      {R(0x2D, 0x00), R(0x2E, 0x08), R(0x2F, 0x00), R(0x30, 0xFF)},
+      {R(0x32, 25), R(0x33, 25), R(0x34, 0x33)},
+      {R(0x36, 0x00), R(0x37, 0x00), R(0x35, 0x00)},
+      {T(0x2A, {0xEF, 0x00})},
+      {T(0x2B, {0xFB, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00})},
+      {T(0x2C, {0x02, 0x19, 0x19, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+      {T(0x2D, {0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0})},
+  });
+  EXPECT_EQ(emu::Board().WrittenPackets(), expected);
+  EXPECT_EQ(g_FastInitLowTime.load(), 25);
+  EXPECT_EQ(g_FastInitHighTime.load(), 25);
+  EXPECT_EQ(g_SlowInitAddress.load(), 0x33);
+}
+
+TEST_F(DownloadOnBoard, Kw1281PutsRegister3CBeforeTheFrameTimesAndHasNoIso14230Blocks) {
+  KLineRegisterImage image = Kw1281DefaultImage();
+  image.brg = 0x1234;  // the divisor goes low byte first
+  ASSERT_EQ(RunDownload(Kw1281DownloadPlan(image, 0x00)), 1);
+  const std::vector<Packet> expected = Concat({
+      FixedPrefix(),
+      {R(0x3C, 0x00)},
+      {R(0x42, 5), R(0x44, 55), R(0x45, 20), R(0x46, 20), R(0x48, 2)},
+      {R(0x39, 0x00)},
+      {R(0x2D, 0x00), R(0x2E, 0xE1), R(0x2F, 0x80), R(0x30, 0xFF)},
+      {R(0x32, 25), R(0x33, 25), R(0x34, 0x15)},
+      {R(0x36, 0x00), R(0x37, 0x00), R(0x35, 0x00)},
+      {T(0x2A, {0x34, 0x12})},
+      {T(0x2B, {0xB3, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00})},
+  });
+  EXPECT_EQ(emu::Board().WrittenPackets(), expected);
+  EXPECT_EQ(g_SlowInitAddress.load(), 0x15);
+}
+
+TEST_F(DownloadOnBoard, J1708SendsOnlyItsPartAndTouchesNoInitialisationValue) {
+  KLineRegisterImage image = J1708DefaultImage();
+  image.SetPinselLow(0xA);  // "SAE J1708(TX3 RX3)"
+  image.reg37 = kReg37J1708Bus;
+  image.frameFormat = 0x03;  // 8 bits even parity, two stop bits
+  g_FastInitLowTime = 1;
+  g_FastInitHighTime = 2;
+  g_SlowInitAddress = 3;
+  ASSERT_EQ(RunDownload(J1708DownloadPlan(image, 0x87)), 1);
+  const std::vector<Packet> expected = Concat({
+      FixedPrefix(),
+      {R(0x42, 0), R(0x44, 0), R(0x45, 0)},
+      {R(0x3C, 0x87)},
+      {R(0x2D, 0x0A), R(0x2E, 0x08), R(0x2F, 0x08)},
+      {R(0x36, 0x00), R(0x37, 0x40), R(0x35, 0x03)},
+      {T(0x2A, {0x03, 0x01})},
+  });
+  EXPECT_EQ(emu::Board().WrittenPackets(), expected);
+  EXPECT_EQ(g_FastInitLowTime.load(), 1);
+  EXPECT_EQ(g_FastInitHighTime.load(), 2);
+  EXPECT_EQ(g_SlowInitAddress.load(), 3);
+}
+
+// A failed write ends the download there: nothing further goes out and the values the worker
+// copies into sent records stay as the last complete download left them.
+TEST_F(DownloadOnBoard, FailureAtTheSecondWriteStopsEverything) {
+  const struct {
+    const char* name;
+    DownloadPlan plan;
+  } cases[] = {
+      {"ISO 14230", Iso14230DownloadPlan(Iso14230DefaultImage(), 0)},
+      {"KW1281", Kw1281DownloadPlan(Kw1281DefaultImage(), 0)},
+      {"J1708", J1708DownloadPlan(J1708DefaultImage(), 0x80)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emu::Board().ClearLog();
+    g_FastInitLowTime = 0xA1;
+    g_FastInitHighTime = 0xA2;
+    g_SlowInitAddress = 0xA3;
+    emu::Board().FailWrite(2, emu::FaultKind::kFailAtOnce);  // R 0x3B
+    EXPECT_EQ(RunDownload(c.plan), 0);
+    EXPECT_EQ(emu::Board().WrittenPackets(), std::vector<Packet>{R(0x17, 0x00)});
+    EXPECT_EQ(g_FastInitLowTime.load(), 0xA1);
+    EXPECT_EQ(g_FastInitHighTime.load(), 0xA2);
+    EXPECT_EQ(g_SlowInitAddress.load(), 0xA3);
+  }
+}
+
+TEST_F(DownloadOnBoard, FailureAfterTheInitRegistersStillLeavesTheCopyUndone) {
+  // Writes 1-17 are the prefix to R 0x33; the 18th is R 0x34, just before the copy step.
+  g_SlowInitAddress = 0x00;
+  emu::Board().FailWrite(18, emu::FaultKind::kFailAtOnce);
+  EXPECT_EQ(RunDownload(Iso14230DownloadPlan(Iso14230DefaultImage(), 0)), 0);
+  EXPECT_EQ(emu::Board().WrittenCount(), 17u);
+  EXPECT_EQ(g_SlowInitAddress.load(), 0x00);
+}
+
+TEST(DownloadPlan, WithoutADeviceTheFirstWriteFails) {
+  CloseUsbDevice();
+  EXPECT_EQ(RunDownload(Iso14230DownloadPlan(Iso14230DefaultImage(), 0)), 0);
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,184 @@
+// The monitor list in the main dialog: only the page's rows exist, the list timer jumps to the
+// newest page, the scroll bar and the wheel move the page, the layout sets the rows per page, and
+// a double-click opens the detail dialog.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "app/qt/detail_dialog.h"
+#include "app/qt/list_message.h"
+#include "app/qt/main_dialog.h"
+#include "app/trace_text.h"
+#include "device/frame_layouts.h"
+#include "tests/app/qt/app_fixture.h"
+
+namespace vq::test {
+namespace {
+
+class MonitorTest : public AppQtTest {
+ protected:
+  void SetUp() override {
+    AppQtTest::SetUp();
+    main_ = std::make_unique<CDialogMainA>();
+    main_->resize(1000, 800);  // (800 - 90) / 14 - 3 = 47 rows
+    main_->show();
+  }
+  void TearDown() override {
+    main_.reset();
+    AppQtTest::TearDown();
+  }
+
+  CListMessage* List() { return main_->List(); }
+  QString Cell(int row, int column) { return List()->item(row, column)->text(); }
+  int FirstShownNumber() { return Cell(0, 0).toInt(); }
+
+  std::unique_ptr<CDialogMainA> main_;
+};
+
+TEST_F(MonitorTest, LayoutPlacesControlsAndSetsRowsPerPage) {
+  EXPECT_EQ(g_TraceRowsPerPage.load(), 47);
+  EXPECT_EQ(List()->geometry(), QRect(5, 0, 970, 710));
+  EXPECT_EQ(main_->ScrollBar()->geometry(), QRect(975, 0, 20, 710));
+  EXPECT_EQ(main_->Button(1007)->geometry(), QRect(15, 720, 145, 30));
+  EXPECT_EQ(main_->Button(1014)->geometry(), QRect(620, 760, 80, 30));
+  EXPECT_EQ(main_->Button(1015)->geometry(), QRect(900, 730, 80, 50));
+  EXPECT_EQ(main_->Button(1017)->geometry(), QRect(800, 730, 80, 50));
+  EXPECT_EQ(main_->Button(1003)->text(), "ISO14230(KWP2000)");
+  EXPECT_EQ(List()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  ASSERT_EQ(List()->columnCount(), 8);
+  for (int column = 0; column < 8; ++column) {
+    EXPECT_EQ(List()->horizontalHeaderItem(column)->text(),
+              QString::fromUtf8(kTraceColumns[column].header));
+    EXPECT_EQ(List()->columnWidth(column), kTraceColumns[column].width);
+  }
+
+  main_->resize(1000, 400);
+  EXPECT_EQ(g_TraceRowsPerPage.load(), (400 - 90) / 14 - 3);
+}
+
+TEST_F(MonitorTest, ListTimerJumpsToTheNewestPageWithOnlyItsRows) {
+  AppendRecords(3);
+  main_->OnTimer();
+  EXPECT_EQ(List()->rowCount(), 3);  // fewer records than a page
+  EXPECT_EQ(g_TraceTopRow.load(), 0);
+
+  AppendRecords(97);
+  main_->OnTimer();
+  ASSERT_EQ(List()->rowCount(), 47);
+  EXPECT_EQ(g_TraceTopRow.load(), 53);
+  EXPECT_EQ(FirstShownNumber(), 54);
+  EXPECT_EQ(Cell(46, 0), "100");
+  EXPECT_EQ(Cell(0, 3), " +0");
+  EXPECT_EQ(Cell(1, 3), " +10");
+  // The thumb is at the end.
+  EXPECT_EQ(main_->ScrollBar()->value(), main_->ScrollBar()->maximum());
+  EXPECT_EQ(main_->ScrollBar()->value(), 53);
+
+  // Sent rows in red, received ones in black, on white.
+  const MessageRecord& first = g_TraceRecords[53];
+  const QColor expected = first.direction == 0 ? QColor(255, 0, 0) : QColor(0, 0, 0);
+  EXPECT_EQ(List()->item(0, 6)->foreground().color(), expected);
+  EXPECT_EQ(List()->item(0, 6)->background().color(), QColor(255, 255, 255));
+
+  // A tick without new records leaves a scrolled page where it is.
+  main_->OnVScroll(QAbstractSlider::SliderPageStepSub);
+  main_->OnTimer();
+  EXPECT_EQ(g_TraceTopRow.load(), 6);
+}
+
+TEST_F(MonitorTest, ScrollBarAndWheelMoveThePage) {
+  AppendRecords(100);
+  main_->OnTimer();
+  QScrollBar* bar = main_->ScrollBar();
+
+  struct Step {
+    QAbstractSlider::SliderAction action;
+    int expectedTop;
+  };
+  const Step steps[] = {
+      {QAbstractSlider::SliderSingleStepSub, 52}, {QAbstractSlider::SliderPageStepSub, 5},
+      {QAbstractSlider::SliderPageStepSub, 0},    {QAbstractSlider::SliderSingleStepAdd, 1},
+      {QAbstractSlider::SliderPageStepAdd, 48},   {QAbstractSlider::SliderPageStepAdd, 53},
+      {QAbstractSlider::SliderSingleStepAdd, 53},
+  };
+  for (const Step& step : steps) {
+    bar->triggerAction(step.action);
+    EXPECT_EQ(g_TraceTopRow.load(), step.expectedTop) << step.action;
+    EXPECT_EQ(bar->value(), step.expectedTop) << step.action;
+    EXPECT_EQ(FirstShownNumber(), step.expectedTop + 1) << step.action;
+  }
+
+  // Dragging the thumb.
+  bar->setSliderPosition(20);
+  EXPECT_EQ(g_TraceTopRow.load(), 20);
+  EXPECT_EQ(FirstShownNumber(), 21);
+
+  // The wheel on the list goes to the dialog: 5 rows per notch, towards newer records when
+  // turned towards the user, stopping at the last full page.
+  auto wheel = [this](int delta) {
+    QWidget* viewport = List()->viewport();
+    const QPointF at(10, 10);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  };
+  wheel(-120);
+  EXPECT_EQ(g_TraceTopRow.load(), 25);
+  wheel(120);
+  wheel(120);
+  EXPECT_EQ(g_TraceTopRow.load(), 15);
+  EXPECT_EQ(bar->value(), 15);
+  for (int i = 0; i < 10; ++i) wheel(-120);
+  EXPECT_EQ(g_TraceTopRow.load(), 53);
+  EXPECT_EQ(FirstShownNumber(), 54);
+}
+
+TEST_F(MonitorTest, DoubleClickOpensTheRecordInTheDetailDialog) {
+  AppendRecords(5);
+  main_->OnTimer();
+  QString number, data, caption;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<CDialogShowMessageDetail*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    caption = dialog->windowTitle();
+    number = dialog->findChild<QLabel*>("1283")->text();
+    data = dialog->findChild<QPlainTextEdit*>("1011")->toPlainText();
+    dialog->findChild<QPushButton*>("2")->click();
+  });
+  List()->OnDblClk(2);
+  EXPECT_EQ(caption, "Show Message Detail");
+  EXPECT_EQ(number, "3");
+  const TraceDetailTexts expected = FormatTraceDetail(g_TraceRecords[2]);
+  EXPECT_EQ(data.toStdString(), expected.data);
+
+  // A row that does not exist opens nothing.
+  List()->OnDblClk(7);
+}
+
+TEST(DetailDialogTest, ShowsTheFieldsOfAnExtendedCanFrame) {
+  EnsureQApplication();
+  MessageRecord record{};
+  record.number = 12;
+  record.direction = 1;
+  record.busType = 0;
+  const uint8_t bytes[] = {1, 2, 3};
+  CanFrameImage::Extended(0x18DB33F1, 3, bytes).Encode(record.data);
+  CDialogShowMessageDetail dialog(record);
+  auto text = [&dialog](const char* id) { return dialog.findChild<QLabel*>(id)->text(); };
+  EXPECT_EQ(text("1283"), "12");
+  EXPECT_EQ(text("1284"), "IN");
+  EXPECT_EQ(text("1285"), "CAN");
+  EXPECT_EQ(text("1007"), " 18 DB 33 F1");
+  EXPECT_EQ(text("1286"), "3");
+  EXPECT_EQ(text("1287"), "-");
+  EXPECT_EQ(dialog.findChild<QPlainTextEdit*>("1011")->toPlainText(), "01 02 03 ");
+}
+
+}  // namespace
+}  // namespace vq::test

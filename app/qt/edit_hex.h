@@ -1,0 +1,44 @@
+// Hex-only edits: every console's register, identifier and frame-byte fields. Typed and pasted
+// text keeps only hexadecimal digits (a-f shown as A-F) and blanks; the multi-line variant used
+// for data fields also keeps line breaks. Editing keys (copy, cut, paste, backspace, delete,
+// return, arrows) work as usual. The line edit filters every change of its text, so a text the
+// program sets is shown the same way (the consoles only ever set hexadecimal texts); the
+// multi-line edit shows a text set by the program as given.
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QValidator>
+
+namespace vq {
+
+// Rewrites any input to what a hex edit keeps (FilterHexInput), so typing, pasting and dropping
+// all go through the same filter.
+class HexInputValidator : public QValidator {
+  Q_OBJECT
+
+ public:
+  explicit HexInputValidator(QObject* parent = nullptr);
+  State validate(QString& input, int& pos) const override;
+};
+
+class CEditHex : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit CEditHex(QWidget* parent = nullptr);
+};
+
+class CEditHexMulti : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit CEditHexMulti(QWidget* parent = nullptr);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void insertFromMimeData(const QMimeData* source) override;
+};
+
+}  // namespace vq

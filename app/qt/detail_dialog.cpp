@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/qt/dialog_font.h"
+#include "app/qt/edit_hex.h"
 #include "app/trace_text.h"
 
 namespace vq {
@@ -41,7 +42,7 @@ CDialogShowMessageDetail::CDialogShowMessageDetail(const MessageRecord& record, 
   dlc_ = AddField(grid, 1, 2, "DLC:", "1286");
   crc_ = AddField(grid, 1, 4, "CRC:", "1287");
 
-  data_ = new QPlainTextEdit;
+  data_ = new CEditHexMulti;
   data_->setObjectName(QStringLiteral("1011"));
   data_->setReadOnly(true);
   data_->setLineWrapMode(QPlainTextEdit::NoWrap);

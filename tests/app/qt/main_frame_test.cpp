@@ -194,8 +194,22 @@ TEST(ApplicationStartTest, WithTheLibraryShowsTheFrameWithItsConsoles) {
   EXPECT_TRUE(application.Frame()->isVisible());
   EXPECT_TRUE(registered);
   EXPECT_TRUE(boxes->Calls().empty());
+  // VQ_SCREENSHOT=/path.png: a picture of the frame with a few records, to look at the layout.
   if (const char* path = std::getenv("VQ_SCREENSHOT")) {
+    ResetTrace();
+    for (int i = 0; i < 60; ++i) {
+      MessageRecord& record = BeginTraceAppend();
+      record.time = 5000u + 37u * static_cast<uint32_t>(i);
+      record.direction = static_cast<uint8_t>(i % 3 != 0);
+      record.busType = static_cast<uint8_t>(i % 7 == 6 ? 3 : i % 5 == 4 ? 0 : 1);
+      record.info = 0x0005;
+      const uint8_t bytes[] = {0xC1, 0x33, 0xF1, 0x81, 0x66, 0x00, 0x00, 0x00, 0x00, 0x00};
+      std::copy(std::begin(bytes), std::end(bytes), record.data);
+      CommitTraceAppend();
+    }
+    application.Frame()->MainDialog()->OnTimer();
     application.Frame()->grab().save(QString::fromLocal8Bit(path));
+    ResetTrace();
   }
 }
 

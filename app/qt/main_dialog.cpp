@@ -197,6 +197,9 @@ void CDialogMainA::SetScrollDescription(int32_t maximum, int32_t page, int32_t p
 
 void CDialogMainA::RefreshTrace() {
   list_->RefreshPage();
+  // The list now shows this count: after Empty Item the first records of a new run must count as
+  // new even when there are as many as the list showed before.
+  g_TraceShownCount = g_TraceCount.load();
   SetScrollDescription(g_TraceCount.load(), g_TraceRowsPerPage.load(), g_TraceTopRow.load());
 }
 

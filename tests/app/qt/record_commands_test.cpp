@@ -51,6 +51,12 @@ TEST_F(RecordCommandsTest, SaveEmptyOpenRestoresTheMonitor) {
   EXPECT_EQ(g_TraceSequence.load(), 1);
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(frame_->MainDialog()->ScrollMaximum(), 0);
+  // A new run after Empty Item shows its records even when there are as many as before.
+  AppendRecords(3);
+  frame_->MainDialog()->OnTimer();
+  EXPECT_EQ(Rows(), 3);
+  EXPECT_EQ(frame_->MainDialog()->List()->item(0, 0)->text(), "1");
+  Trigger("4");
 
   chooser_.QueueOpen(PathOf("trace.rec"));
   Trigger("32774");

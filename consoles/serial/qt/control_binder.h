@@ -1,0 +1,50 @@
+// Binds a console window's numbered controls to its logic: every change, focus loss, click and
+// selection goes to the logic's ControlEventSink, and the UiUpdate it answers is applied to the
+// window. Texts, checks and selections are applied with the control's signals blocked, so a
+// control rewritten from inside its own handler does not run the handler again; the boxes are
+// shown last, once each.
+#pragma once
+
+#include <QObject>
+
+#include <vector>
+
+#include "consoles/serial/console_ui.h"
+
+class QWidget;
+
+namespace vq {
+
+class ControlBinder : public QObject {
+  Q_OBJECT
+
+ public:
+  ControlBinder(QWidget* root, ControlEventSink& sink);
+
+  // Connects the controls with these numbers (objectNames) under the root: line edits and
+  // multi-line edits (change, focus loss), check boxes and radio buttons (click), combo boxes
+  // (selection). Push buttons are the window's own business.
+  void Bind(const std::vector<int>& ids);
+  // Binds every child whose objectName is a number and that is not a push button.
+  void BindAll();
+
+  // Applies an update to the root's controls and shows its boxes.
+  void Apply(const UiUpdate& update);
+
+  // The number of a control, -1 when its objectName is none.
+  static int ControlId(const QObject* control);
+  // A control's text (line edit, multi-line edit, label), empty for others.
+  static std::string ControlText(const QWidget* control);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BindOne(QWidget* control);
+  QWidget* Find(int id) const;
+
+  QWidget* root_;
+  ControlEventSink& sink_;
+};
+
+}  // namespace vq

@@ -1,5 +1,7 @@
 #include "device/trace_ring.h"
 
+#include <limits>
+
 namespace vq {
 
 MessageRecord g_TraceRecords[kTraceCapacity];
@@ -46,7 +48,10 @@ MessageRecord& BeginTraceAppend() {
 }
 
 void CommitTraceAppend() {
-  const int32_t sequence = g_TraceSequence.load(std::memory_order_relaxed) + 1;
+  // A sequence loaded from a file may stand near the top of int32; it then stops counting
+  // instead of overflowing.
+  int32_t sequence = g_TraceSequence.load(std::memory_order_relaxed);
+  if (sequence < std::numeric_limits<int32_t>::max()) ++sequence;
   int32_t writeIndex = g_TraceWriteIndex.load(std::memory_order_relaxed) + 1;
   int32_t count = g_TraceCount.load(std::memory_order_relaxed) + 1;
   if (writeIndex >= kTraceCapacity) writeIndex = 0;

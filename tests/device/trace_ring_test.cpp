@@ -131,5 +131,16 @@ TEST(TraceRing, ReaderGoingByTheCountSeesOnlyCompleteRecords) {
   EXPECT_EQ(seen, kAppends);
 }
 
+TEST(TraceRing, SequenceLoadedNearTheTopStopsInsteadOfOverflowing) {
+  ResetTrace();
+  TraceRingState state = LoadTraceState();
+  state.sequence = 0x7FFFFFFF;
+  StoreTraceState(state);
+  AppendRecords(2);
+  EXPECT_EQ(g_TraceSequence.load(), 0x7FFFFFFF);
+  EXPECT_EQ(g_TraceCount.load(), 2);
+  ResetTrace();
+}
+
 }  // namespace
 }  // namespace vq

@@ -101,7 +101,84 @@ KLinePanelConfig MakeIso14230PanelConfig() {
   return c;
 }
 
+KLinePanelConfig MakeKw1281PanelConfig() {
+  KLinePanelConfig c;
+  c.kind = KLineConsoleKind::kKw1281;
+  c.fmodTitle = "UFRMCOM (FMOD)";
+  c.fmodRadios = StandardFmodRadios();
+  c.busTitle = "Bus Select(PINSEL)";
+  // K1 and K2 drop the L line; "K / L" drives it with K on pin 1.
+  c.busRadios = {
+      {kBusK1, "K1 (TX1 RX1)  ", true, 0x0, false, std::nullopt},
+      {kBusK2, "K2(TX2 RX2)", true, 0x5, false, std::nullopt},
+      {kBusKL, "K / L (TX1 RX1 +TX2_L)", true, 0x0, true, std::nullopt},
+      {kBusThird, "RS485 (TX3 RX3)", false, 0xA, std::nullopt, std::nullopt},
+      {kBusSci, "SCI (TX1 RX2)", false, 0x4, std::nullopt, std::nullopt},
+  };
+  c.enlBoxId = 1019;
+  c.enlBoxText = "Use L line (ENL)";
+  c.baudTitle = "Bits and Baud Rate Config (BRGH=0)";
+  c.brgLabel = "BRG:";
+  c.calculatedLabel = "Calculated Baud Rate :";
+  c.dataParityLabel = "Data/Parity:";
+  c.stopLabel = "Stop:";
+  c.frameTimeTitle = "Frame Time";
+  c.frameTimeEdits = {
+      {kUtxP1T, "UTXP1T:", "ms", 0},   {kUFreeT, "UFREET:", "ms", 0}, {kUrxP1Max, "URXP1MAX:", "ms", 0},
+      {1020, "UTXVT0:", "ms", 3},      {1023, "URXVT1:", "ms", 3},
+  };
+  c.slowInitTitle = "Slow Initialization Set-- U5BAUDCON";
+  c.autoBaudText = "Auto Baudrate";
+  c.triggerAddrLabel = "Trigger Addr";
+  c.slowInitEdits = {
+      {kW1Max, "W1MAX:", "(x20) ms", 3},
+      {kW2Max, "W2MAX:", "ms", 3},
+      {kW4Max, "W4MAX:", "ms", 3},
+      {kW4Send, "W4SEND:", "ms", 3},
+  };
+  c.conbTitle = "<CONB>";
+  c.conbText = "RLEN = 3\nNKW2 = 1\nENKW2 = 1\nNADDR = 0";
+  c.bitAdjLabel = "BITADJ: 0x";
+  return c;
+}
+
+KLinePanelConfig MakeJ1708PanelConfig() {
+  KLinePanelConfig c;
+  c.kind = KLineConsoleKind::kJ1708;
+  c.fmodTitle = "UFRMCOM (FMOD)";
+  c.fmodRadios = StandardFmodRadios();
+  c.busTitle = "Bus Select(PINSEL)";
+  // The third pin pair needs register 0x37 = 0x40; the K-line pairs set it back to 0.
+  c.busRadios = {
+      {kBusK1, "K1 (TX1 RX1)  ", true, 0x0, std::nullopt, uint8_t{0x00}},
+      {kBusK2, "K2(TX2 RX2)", true, 0x5, std::nullopt, uint8_t{0x00}},
+      {kBusThird, "SAE J1708(TX3 RX3)", true, 0xA, std::nullopt, kReg37J1708Bus},
+  };
+  c.baudTitle = "Bits and Baudrate Config(BRGH=0)";
+  c.brgLabel = "BRG:";
+  c.calculatedLabel = "Calcurated Baud Rate:";
+  c.dataParityLabel = "Data/Parity:";
+  c.stopLabel = "STOP:";
+  c.frameTimeTitle = "Frame Time";
+  c.frameTimeEdits = {
+      {kUtxP1T, "UTXP1T:", "ms", 0},
+      {kUFreeT, "UFREET:", "ms", 0},
+      {kUrxP1Max, "URXP1MAX:", "ms", 0},
+  };
+  return c;
+}
+
 }  // namespace
+
+const KLinePanelConfig& Kw1281PanelConfig() {
+  static const KLinePanelConfig config = MakeKw1281PanelConfig();
+  return config;
+}
+
+const KLinePanelConfig& J1708PanelConfig() {
+  static const KLinePanelConfig config = MakeJ1708PanelConfig();
+  return config;
+}
 
 const KLinePanelConfig& Iso14230PanelConfig() {
   static const KLinePanelConfig config = MakeIso14230PanelConfig();

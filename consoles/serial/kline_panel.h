@@ -113,8 +113,10 @@ extern const char* const kBaudNoteText;              // the BRG formula note
 extern const char* const kDataParityItems[3];        // combo 1033
 extern const char* const kStopBitItems[2];           // combo 1034
 
-// The ISO 14230 console's panel.
+// The panels of the ISO 14230, KW1281 and J1708 consoles.
 const KLinePanelConfig& Iso14230PanelConfig();
+const KLinePanelConfig& Kw1281PanelConfig();
+const KLinePanelConfig& J1708PanelConfig();
 
 // Applies the panel's control events to a console's image and baud index.
 class KLinePanelLogic : public ControlEventSink {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "consoles/serial/kline_panel.h"
 #include "consoles/serial/kline_registers.h"
@@ -221,6 +222,65 @@ TEST_F(Iso14230Panel, ShowAllSelectsTheImagesOwnModeAndBus) {
   EXPECT_EQ(update.Text(1162), "33");
   EXPECT_EQ(update.Text(1057), "00");
   EXPECT_EQ(update.Checked(1700), true);
+}
+
+// The bus radios of the three consoles: pins, the L line with its mirror box, register 0x37.
+TEST(BusRadios, WhatEachConsolesRadiosDo) {
+  const struct {
+    const char* name;
+    const KLinePanelConfig& config;
+    KLineRegisterImage image;
+    std::vector<int> clicks;
+    uint8_t pinselLow;
+    bool enl;
+    uint8_t reg37;
+    int shownRadio;  // the radio checked when the image is shown again
+  } cases[] = {
+      {"KW1281 K / L", Kw1281PanelConfig(), Kw1281DefaultImage(), {1107, 1097}, 0x0, true, 0, 1097},
+      {"KW1281 K / L then K2", Kw1281PanelConfig(), Kw1281DefaultImage(), {1097, 1107}, 0x5, false, 0, 1107},
+      {"KW1281 K / L then K1", Kw1281PanelConfig(), Kw1281DefaultImage(), {1097, 1106}, 0x0, false, 0, 1106},
+      {"KW1281 RS485 is disabled", Kw1281PanelConfig(), Kw1281DefaultImage(), {1098}, 0x0, false, 0, 1106},
+      // J1708 leaves CONB (0xFB, ENL set) alone.
+      {"J1708 third pair", J1708PanelConfig(), J1708DefaultImage(), {1098}, 0xA, true, 0x40, 1098},
+      {"J1708 back to K1", J1708PanelConfig(), J1708DefaultImage(), {1098, 1106}, 0x0, true, 0x00, 1106},
+      {"J1708 K2", J1708PanelConfig(), J1708DefaultImage(), {1098, 1107}, 0x5, true, 0x00, 1107},
+      {"ISO 14230 keeps ENL", Iso14230PanelConfig(), Iso14230DefaultImage(), {1107}, 0x5, true, 0, 1107},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KLineRegisterImage image = c.image;
+    int baudIndex = 6;
+    KLinePanelLogic panel(c.config, image, baudIndex);
+    UiUpdate last;
+    for (int id : c.clicks) last = panel.OnClicked(id, true);
+    EXPECT_EQ(image.PinselLow(), c.pinselLow);
+    EXPECT_EQ((image.conb() & kConbEnl) != 0, c.enl);
+    EXPECT_EQ(image.reg37, c.reg37);
+    if (c.config.enlBoxId != 0 && !last.Empty()) {
+      EXPECT_EQ(last.Checked(1019), c.enl);
+    }
+    EXPECT_EQ(panel.ShowAll().Checked(c.shownRadio), true);
+  }
+}
+
+TEST(KLinePanels, KW1281AndJ1708OwnTheirOwnControls) {
+  EXPECT_TRUE(Kw1281PanelConfig().HasControl(1023));   // URXVT1
+  EXPECT_TRUE(Kw1281PanelConfig().HasControl(1019));   // the ENL box
+  EXPECT_TRUE(Kw1281PanelConfig().HasControl(1162));
+  EXPECT_FALSE(J1708PanelConfig().HasControl(1163));   // no slow initialisation
+  EXPECT_FALSE(J1708PanelConfig().HasControl(1057));   // no BITADJ
+  EXPECT_FALSE(Iso14230PanelConfig().HasControl(1023));  // the frame's length-byte box
+
+  KLineRegisterImage image = Kw1281DefaultImage();
+  int baudIndex = 6;
+  KLinePanelLogic panel(Kw1281PanelConfig(), image, baudIndex);
+  const UiUpdate update = panel.OnTextChanged(1163, "0");
+  EXPECT_EQ(update.BoxTexts(), std::vector<std::string>{"Minimum: 1x20ms!"});
+  EXPECT_EQ(panel.OnTextChanged(1111, "70000").BoxTexts(), std::vector<std::string>{"BRG Maximum: 65535"});
+  const UiUpdate shown = panel.ShowAll();
+  EXPECT_EQ(shown.Checked(1090), true);  // 011--USER Frame
+  EXPECT_EQ(shown.Enabled(1109), false);
+  EXPECT_EQ(shown.Enabled(1019), false);
 }
 
 }  // namespace

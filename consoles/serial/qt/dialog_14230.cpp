@@ -61,7 +61,12 @@ CDialog14230::CDialog14230(CDialogMainA* mainDialog)
   UpdateControls();
 }
 
-CDialog14230::~CDialog14230() = default;
+CDialog14230::~CDialog14230() {
+  // The controls are deleted after the logic; a focused edit's last focus-out must not reach it.
+  delete binder_;
+  binder_ = nullptr;
+  timers_->SetTickHandler(nullptr);
+}
 
 void CDialog14230::BuildControls() {
   auto* columns = new QHBoxLayout(this);

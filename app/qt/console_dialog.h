@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "app/qt/console_captions.h"
+#include "app/console_captions.h"
 #include "platform/worker_thread.h"
 
 class QCloseEvent;

@@ -8,8 +8,9 @@
 
 #include <algorithm>
 
-#include "app/qt/console_captions.h"
+#include "app/console_captions.h"
 #include "app/qt/console_dialog.h"
+#include "app/qt/control_ids.h"
 #include "app/qt/dialog_font.h"
 #include "app/qt/list_message.h"
 #include "app/trace_page.h"
@@ -54,7 +55,7 @@ CDialogMainA::CDialogMainA(QWidget* parent) : QWidget(parent) {
   for (int id : kConsoleButtonIds) {
     const ConsoleEntry* entry = ConsoleEntryForButton(id);
     auto* button = new QPushButton(QString::fromUtf8(entry ? entry->buttonText : ""), this);
-    button->setObjectName(QString::number(id));
+    Numbered(button, id);
     button->setAutoDefault(false);
     if (id != kLogicButtonId) button->setFont(font);
     button->setEnabled(false);  // until a console is registered for it

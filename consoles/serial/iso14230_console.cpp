@@ -7,14 +7,14 @@
 #include "consoles/serial/kline_download.h"
 #include "consoles/serial/kline_validators.h"
 #include "device/frame_layouts.h"
+#include "app/console_captions.h"
 #include "device/usb_link.h"
 
 namespace vq {
 
 namespace iso14230_texts {
 const char* const kCaption = "ISO14230(KWP2000)";
-const char* const kPlugIn =
-    "Please Plug into USB wire (VQ2640 Eval Board Jump to SPI Mode)，\n click <Connect> in Main Operate Menu!";
+const char* const kPlugIn = kPlugInDeviceText;
 const char* const kNotConnectedCaption = "Device not Connect";
 const char* const kExitRefusalCaption = "请先停止";
 const char* const kCloseRefusalCaption = "Please Stop VQ2640";

@@ -10,7 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/qt/console_captions.h"
+#include "app/console_captions.h"
+#include "app/qt/control_ids.h"
 #include "app/qt/edit_hex.h"
 #include "consoles/serial/qt/control_binder.h"
 #include "consoles/serial/qt/kline_register_panel.h"
@@ -24,22 +25,15 @@ using namespace iso14230_ids;
 
 namespace {
 
-QString Text(const char* text) { return QString::fromUtf8(text); }
-
-template <typename W>
-W* Named(W* widget, int id) {
-  widget->setObjectName(QString::number(id));
-  return widget;
-}
 
 QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
-  auto* edit = Named(new QLineEdit(parent), id);
+  auto* edit = Numbered(new QLineEdit(parent), id);
   edit->setReadOnly(true);
   return edit;
 }
 
 CEditHex* HexEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = Named(new CEditHex(parent), id);
+  auto* edit = Numbered(new CEditHex(parent), id);
   if (maxLength > 0) edit->setMaxLength(maxLength);
   return edit;
 }
@@ -50,7 +44,7 @@ CDialog14230::CDialog14230(CDialogMainA* mainDialog)
     : ConsoleDialog(mainDialog, ConsoleEntryFor(ConsoleId::kIso14230).captions),
       timers_(new QtConsoleTimers(this)),
       logic_(*timers_) {
-  setWindowTitle(Text(iso14230_texts::kCaption));
+  setWindowTitle(Utf8(iso14230_texts::kCaption));
   BuildControls();
   binder_ = new ControlBinder(this, logic_);
   binder_->BindAll();
@@ -79,14 +73,14 @@ void CDialog14230::BuildControls() {
   auto* frameGroup = new QGroupBox(QStringLiteral("ISO14230 Standard Frame Setup"), this);
   auto* frame = new QGridLayout(frameGroup);
   frame->addWidget(new QLabel(QStringLiteral("Init. Type:"), frameGroup), 0, 0);
-  auto* initType = Named(new QComboBox(frameGroup), kInitType);
-  for (const char* item : iso14230_texts::kInitTypeItems) initType->addItem(Text(item));
+  auto* initType = Numbered(new QComboBox(frameGroup), kInitType);
+  for (const char* item : iso14230_texts::kInitTypeItems) initType->addItem(Utf8(item));
   frame->addWidget(initType, 0, 1, 1, 3);
   frame->addWidget(new QLabel(QStringLiteral("Frame Type:"), frameGroup), 1, 0);
-  auto* frameType = Named(new QComboBox(frameGroup), kFrameType);
-  for (const char* item : iso14230_texts::kFrameTypeItems) frameType->addItem(Text(item));
+  auto* frameType = Numbered(new QComboBox(frameGroup), kFrameType);
+  for (const char* item : iso14230_texts::kFrameTypeItems) frameType->addItem(Utf8(item));
   frame->addWidget(frameType, 1, 1, 1, 3);
-  frame->addWidget(Named(new QCheckBox(QStringLiteral("additional length byte"), frameGroup), kAdditionalLength),
+  frame->addWidget(Numbered(new QCheckBox(QStringLiteral("additional length byte"), frameGroup), kAdditionalLength),
                    2, 0, 1, 4);
   frame->addWidget(new QLabel(QStringLiteral("Fmt"), frameGroup), 3, 0);
   frame->addWidget(new QLabel(QStringLiteral("Target"), frameGroup), 3, 1);
@@ -97,10 +91,10 @@ void CDialog14230::BuildControls() {
   frame->addWidget(HexEdit(kSource, 2, frameGroup), 4, 2);
   frame->addWidget(ReadOnlyEdit(kDlc, frameGroup), 4, 3);
   frame->addWidget(new QLabel(QStringLiteral("Data:"), frameGroup), 5, 0);
-  frame->addWidget(Named(new CEditHexMulti(frameGroup), kData), 6, 0, 1, 4);
+  frame->addWidget(Numbered(new CEditHexMulti(frameGroup), kData), 6, 0, 1, 4);
   frame->addWidget(new QLabel(QStringLiteral("CS"), frameGroup), 7, 0);
   frame->addWidget(ReadOnlyEdit(kChecksum, frameGroup), 7, 1);
-  frame->addWidget(Named(new QCheckBox(QStringLiteral("Loop"), frameGroup), kLoop), 8, 0);
+  frame->addWidget(Numbered(new QCheckBox(QStringLiteral("Loop"), frameGroup), kLoop), 8, 0);
   frame->addWidget(KLineRegisterPanel::MakeDecimalEdit(kLoopPeriod, 4, frameGroup), 8, 1);
   frame->addWidget(new QLabel(QStringLiteral("ms"), frameGroup), 8, 2);
   right->addWidget(frameGroup);
@@ -108,7 +102,7 @@ void CDialog14230::BuildControls() {
   // The tester-present frame.
   auto* testerGroup = new QGroupBox(QStringLiteral("Tester Present Frame Set:"), this);
   auto* tester = new QGridLayout(testerGroup);
-  tester->addWidget(Named(new QCheckBox(QStringLiteral("Enable"), testerGroup), kTesterEnable), 0, 0);
+  tester->addWidget(Numbered(new QCheckBox(QStringLiteral("Enable"), testerGroup), kTesterEnable), 0, 0);
   tester->addWidget(new QLabel(QStringLiteral("Timer:"), testerGroup), 0, 1);
   tester->addWidget(KLineRegisterPanel::MakeDecimalEdit(kTesterPeriod, 4, testerGroup), 0, 2);
   tester->addWidget(new QLabel(QStringLiteral("ms"), testerGroup), 0, 3);
@@ -128,7 +122,7 @@ void CDialog14230::BuildControls() {
                   {kExit, "Exit"}};
   int index = 0;
   for (const auto& b : kButtons) {
-    auto* button = Named(new QPushButton(Text(b.text), this), b.id);
+    auto* button = Numbered(new QPushButton(Utf8(b.text), this), b.id);
     button->setAutoDefault(false);
     buttons->addWidget(button, index / 2, index % 2);
     ++index;
@@ -161,9 +155,9 @@ StartCommandBytes CDialog14230::StartCommand() const { return {logic_.StartMode(
 
 ThreadProc CDialog14230::WorkerProc() const { return &ISO14230ThreadProc; }
 
-QString CDialog14230::ExitRefusalCaption() const { return Text(iso14230_texts::kExitRefusalCaption); }
+QString CDialog14230::ExitRefusalCaption() const { return Utf8(iso14230_texts::kExitRefusalCaption); }
 
-QString CDialog14230::CloseRefusalCaption() const { return Text(iso14230_texts::kCloseRefusalCaption); }
+QString CDialog14230::CloseRefusalCaption() const { return Utf8(iso14230_texts::kCloseRefusalCaption); }
 
 QStringList CDialog14230::RunButtonNames() const {
   return {QString::number(kStop), QString::number(kSend), QString::number(kSendWithInit)};

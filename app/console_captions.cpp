@@ -1,4 +1,4 @@
-#include "app/qt/console_captions.h"
+#include "app/console_captions.h"
 
 #include <cstdio>
 

@@ -46,12 +46,12 @@ void CListMessage::InsertTraceColumns() {
   setColumnCount(0);
   setColumnCount(8);
   for (int column = 0; column < 8; ++column) {
-    const TraceColumn& spec = kTraceColumns[column];
-    auto* header = new QTableWidgetItem(QString::fromUtf8(spec.header));
-    header->setTextAlignment(spec.align == ColumnAlign::kCenter ? Qt::AlignCenter
-                                                                : Qt::AlignLeft | Qt::AlignVCenter);
+    const TraceColumn& columnDef = kTraceColumns[column];
+    auto* header = new QTableWidgetItem(QString::fromUtf8(columnDef.header));
+    header->setTextAlignment(columnDef.align == ColumnAlign::kCenter ? Qt::AlignCenter
+                                                               : Qt::AlignLeft | Qt::AlignVCenter);
     setHorizontalHeaderItem(column, header);
-    setColumnWidth(column, spec.width);
+    setColumnWidth(column, columnDef.width);
   }
 }
 

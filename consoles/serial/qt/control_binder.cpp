@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <QValidator>
 #include <QWidget>
 
 #include "platform/message_box.h"
@@ -69,7 +71,10 @@ void ControlBinder::BindOne(QWidget* control) {
 }
 
 bool ControlBinder::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut) {
+  // Opening the edit's own context menu moves the focus to the menu for a moment; the field is
+  // not left, so its focus-lost rules wait until it really is.
+  if (event->type() == QEvent::FocusOut &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
     if (auto* control = qobject_cast<QWidget*>(watched)) {
       const int id = ControlId(control);
       if (id >= 0) Apply(sink_.OnFocusLost(id, ControlText(control)));
@@ -83,7 +88,14 @@ namespace {
 void SetControlText(QWidget* control, const QString& text) {
   const QSignalBlocker blocker(control);
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    if (edit->text() != text) edit->setText(text);
+    if (edit->text() != text) {
+      // An input filter is for what the user types: a text the program sets ("-" in an address
+      // field without addresses) is shown as given.
+      const QValidator* validator = edit->validator();
+      edit->setValidator(nullptr);
+      edit->setText(text);
+      edit->setValidator(validator);
+    }
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
     if (edit->toPlainText() != text) {
       edit->setPlainText(text);

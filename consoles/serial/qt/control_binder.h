@@ -1,8 +1,9 @@
 // Binds a console window's numbered controls to its logic: every change, focus loss, click and
 // selection goes to the logic's ControlEventSink, and the UiUpdate it answers is applied to the
 // window. Texts, checks and selections are applied with the control's signals blocked, so a
-// control rewritten from inside its own handler does not run the handler again; the boxes are
-// shown last, once each.
+// control rewritten from inside its own handler does not run the handler again, and a text is
+// shown as given even in an edit that filters what the user types; the boxes are shown last, once
+// each. The moment an edit's own context menu opens does not count as a focus loss.
 #pragma once
 
 #include <QObject>

@@ -177,10 +177,36 @@ TEST_F(Dialog14230Test, ClampedEntriesShowTheirBoxOnce) {
   EXPECT_FALSE(Enabled(1023));
   boxes_->Clear();
   Control<QLineEdit>(1061)->setText("C8");
+  // The edit's own context menu leaves the field where it is: no check yet.
+  QFocusEvent toMenu(QEvent::FocusOut, Qt::PopupFocusReason);
+  QCoreApplication::sendEvent(Control(1061), &toMenu);
+  EXPECT_TRUE(boxes_->Texts().empty());
+  EXPECT_EQ(Control<QLineEdit>(1061)->text(), "C8");
   QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
   QCoreApplication::sendEvent(Control(1061), &focusOut);
   EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"CARB mode: bit7 bit6 must be 0b01"});
   EXPECT_EQ(Control<QLineEdit>(1061)->text(), "48");
+}
+
+// The header fields as the window shows them: without address information Target and Source
+// read "-" (a text the program sets is shown as given, even in a hex edit) and come back with
+// their values for the other types.
+TEST_F(Dialog14230Test, HeaderFieldsFollowTheFrameType) {
+  console_ = Open();
+  Control<QComboBox>(1032)->setCurrentIndex(0);
+  for (int id : {1056, 1058}) {
+    EXPECT_EQ(Control<QLineEdit>(id)->text(), "-") << id;
+    EXPECT_FALSE(Enabled(id)) << id;
+  }
+  EXPECT_EQ(Control<QLineEdit>(1061)->text(), "01");
+  EXPECT_EQ(Control<QLineEdit>(1062)->text(), "82");
+
+  Control<QComboBox>(1032)->setCurrentIndex(2);
+  EXPECT_EQ(Control<QLineEdit>(1056)->text(), "33");
+  EXPECT_EQ(Control<QLineEdit>(1058)->text(), "F1");
+  EXPECT_TRUE(Enabled(1056));
+  EXPECT_EQ(Control<QLineEdit>(1061)->text(), "81");
+  EXPECT_EQ(console_->Logic().frame.target, 0x33);
 }
 
 TEST_F(Dialog14230Test, RunSendMonitorStopAndSave) {

@@ -93,6 +93,7 @@ ConsoleDialog* CDialogMainA::Console(int buttonId) const {
 std::vector<ConsoleDialog*> CDialogMainA::ExistingConsoles() const {
   std::vector<ConsoleDialog*> existing;
   for (const ConsoleEntry& entry : kConsoleTable) {
+    if (entry.buttonId == kLogicButtonId) continue;
     if (ConsoleDialog* console = Console(entry.buttonId)) existing.push_back(console);
   }
   return existing;
@@ -177,7 +178,10 @@ void CDialogMainA::OnTimer() {
   if (!g_ProtocolRunning.load()) {
     KillTraceTimer();
     // The worker may have ended by itself: join it once it has returned, and let every console
-    // whose window exists refresh its buttons and stop its own timers.
+    // whose window exists refresh its buttons and stop its own timers. All of them, not only the
+    // J1850, ISO 15765 and ISO 14230 consoles: any console whose worker ended by itself would
+    // otherwise keep showing Stop enabled and Start disabled, and its own timers would go on
+    // running without a worker.
     ReapFinishedWorker();
     for (ConsoleDialog* console : ExistingConsoles()) console->OnWorkerEnded();
   }

@@ -52,7 +52,9 @@ class CDialogMainA : public QWidget {
   void RegisterConsole(int buttonId, ConsoleFactory factory);
   // The console of `buttonId` once its window exists, else nullptr.
   ConsoleDialog* Console(int buttonId) const;
-  // Every console whose window exists, in the order Connect refreshes them.
+  // Every modeless console whose window exists, in the order Connect refreshes them. The modal
+  // logic analyser is not among them: it refreshes its own status whenever it is shown and from
+  // its own timer.
   std::vector<ConsoleDialog*> ExistingConsoles() const;
   // UpdateDeviceStatus of every existing console (Connect, Disconnect).
   void UpdateConsolesDeviceStatus();

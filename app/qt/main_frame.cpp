@@ -84,8 +84,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   // ---- Toolbar: the editing and print buttons have no handler here, so they stay disabled ----
   QToolBar* toolBar = addToolBar(QStringLiteral("ToolBar"));
   toolBar->setObjectName(QStringLiteral("toolBar"));
-  toolBar->setIconSize(QSize(16, 15));
-  toolBar->setMovable(false);
+  toolBar->setIconSize(QSize(16, 15));  // docked at the top; it can be moved and docked elsewhere
   const QStyle* st = style();
   const struct {
     const char* text;
@@ -121,6 +120,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
           &QAction::triggered, this, &CMainFrame::OnAbout);
 
   // ---- Status bar: message, caps lock, num lock, scroll lock ----
+  // The message pane shows a command's prompt while the pointer is on it, and "Ready" otherwise.
+  connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+    if (message.isEmpty()) statusBar()->showMessage(QStringLiteral("Ready"));
+  });
   statusBar()->showMessage(QStringLiteral("Ready"));
   for (const char* pane : {" CAP ", " NUM ", " SCRL "}) {
     auto* label = new QLabel(QString::fromLatin1(pane));

@@ -2,11 +2,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
+#include "app/console_captions.h"
 #include "app/qt/application.h"
+#include "app/qt/console_dialog.h"
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
 #include "app/qt/select_device.h"
@@ -14,6 +19,28 @@
 
 namespace vq::test {
 namespace {
+
+// A console that only notes, in `log`, the button that opens it each time its status is refreshed.
+class StatusLogConsole : public ConsoleDialog {
+ public:
+  StatusLogConsole(CDialogMainA* mainDialog, int buttonId, std::vector<int>* log)
+      : ConsoleDialog(mainDialog, ConsoleEntryForButton(buttonId)->captions),
+        buttonId_(buttonId),
+        log_(log) {}
+  void UpdateDeviceStatus() override {
+    log_->push_back(buttonId_);
+    ConsoleDialog::UpdateDeviceStatus();
+  }
+
+ protected:
+  bool DownloadRegisters() override { return true; }
+  StartCommandBytes StartCommand() const override { return {}; }
+  ThreadProc WorkerProc() const override { return nullptr; }
+
+ private:
+  int buttonId_;
+  std::vector<int>* log_;
+};
 
 class MainFrameTest : public AppQtTest {
  protected:
@@ -83,6 +110,87 @@ TEST_F(MainFrameTest, FrameSizeTitleAndMenus) {
   for (const char* id : {"3", "32774", "4"}) EXPECT_TRUE(frame_->Command(id)->isEnabled()) << id;
 }
 
+TEST_F(MainFrameTest, ToolBarStatusBarViewAndHelp) {
+  // The editing and print buttons have no command behind them: disabled, with their tool tips.
+  auto* toolBar = frame_->findChild<QToolBar*>("toolBar");
+  ASSERT_NE(toolBar, nullptr);
+  QStringList tools;
+  for (QAction* action : toolBar->actions()) {
+    tools << (action->isSeparator() ? QStringLiteral("|") : action->toolTip());
+    if (!action->isSeparator()) {
+      EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+  }
+  EXPECT_EQ(tools, (QStringList{"Cut", "Copy", "Paste", "|", "Print"}));
+  EXPECT_EQ(frame_->toolBarArea(toolBar), Qt::TopToolBarArea);
+  EXPECT_TRUE(toolBar->isMovable());
+
+  // Four panes: the message and the caps-lock, num-lock and scroll-lock indicators.
+  const QList<QLabel*> indicators =
+      frame_->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+  QStringList panes;
+  for (const QLabel* label : indicators) panes << label->text().trimmed();
+  EXPECT_EQ(panes, (QStringList{"CAP", "NUM", "SCRL"}));
+  // The message pane: a command's prompt while the pointer is on it, "Ready" otherwise.
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), "Ready");
+  frame_->Command("32774")->showStatusText(frame_.get());
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), "Open a Item file");
+  frame_->statusBar()->clearMessage();
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), "Ready");
+
+  const QList<QAction*> menus = frame_->menuBar()->actions();
+  ASSERT_EQ(menus.size(), 3);
+  QStringList view;
+  for (QAction* item : menus[1]->menu()->actions()) view << item->text();
+  EXPECT_EQ(view, (QStringList{"ToolBar(&T)", "Status(&S)"}));
+  QAction* statusToggle = menus[1]->menu()->actions()[1];
+  statusToggle->trigger();
+  EXPECT_FALSE(frame_->statusBar()->isVisible());
+  statusToggle->trigger();
+  EXPECT_TRUE(frame_->statusBar()->isVisible());
+  QAction* toolBarToggle = menus[1]->menu()->actions()[0];
+  toolBarToggle->trigger();
+  EXPECT_FALSE(toolBar->isVisible());
+  toolBarToggle->trigger();
+  EXPECT_TRUE(toolBar->isVisible());
+
+  ASSERT_EQ(menus[2]->menu()->actions().size(), 1);
+  EXPECT_EQ(menus[2]->menu()->actions()[0]->text(), "About RU2640Zede(&A)...");
+}
+
+TEST_F(MainFrameTest, ConnectAndDisconnectRefreshTheOpenedConsolesInTheirOrder) {
+  // Every console but J1708 has been opened (and closed again); K Logic, the modal one, too.
+  std::vector<int> log;
+  CDialogMainA* main = frame_->MainDialog();
+  for (int id : kConsoleButtonIds) {
+    main->RegisterConsole(id, [id, &log](CDialogMainA* m) { return new StatusLogConsole(m, id, &log); });
+  }
+  for (int id : kConsoleButtonIds) {
+    if (id == 1011) continue;
+    if (id == kLogicButtonId) QTimer::singleShot(0, [main] { main->Console(kLogicButtonId)->done(0); });
+    main->OnConsoleButton(id);
+    main->Console(id)->close();
+  }
+  ASSERT_EQ(main->Console(1011), nullptr);
+
+  // J1850 VPW, J1850 PWM, ISO 15765, ISO 14230, KW1281, simulator, SCI, user mode, LIN, (J1708,)
+  // UART test, TP2.0, J1939: the never-opened J1708 and the logic analyser are not refreshed.
+  const std::vector<int> order = {1007, 1008, 1006, 1003, 1005, 1015, 1013,
+                                  1004, 1160, 1014, 1010, 1009};
+  log.clear();
+  ConnectWith([](CSelectDeive& choice) { choice.accept(); });
+  ASSERT_EQ(g_DeviceConnected.load(), 1);
+  EXPECT_EQ(log, order);
+  EXPECT_EQ(main->Console(1009)->windowTitle(), "J1939 -- Device( 0 ) Connected");
+  EXPECT_EQ(main->Console(kLogicButtonId)->windowTitle(), "K1 Logic Analysis -- No device Connected ")
+      << "the logic analyser reads the state itself when it is shown";
+
+  log.clear();
+  frame_->Command("32772")->trigger();
+  EXPECT_EQ(log, order);
+  EXPECT_EQ(main->Console(1009)->windowTitle(), "J1939 -- No device Connected");
+}
+
 TEST_F(MainFrameTest, ConnectToTheSecondOfTwoBoardsShowsItsIdentity) {
   emu::AttachBoard();
   emu::Board(1).SetIdentity(0x4A, 0x03);
@@ -90,6 +198,11 @@ TEST_F(MainFrameTest, ConnectToTheSecondOfTwoBoardsShowsItsIdentity) {
   ConnectWith([&entries](CSelectDeive& choice) {
     for (int i = 0; i < choice.Combo()->count(); ++i) entries << choice.Combo()->itemText(i);
     EXPECT_EQ(choice.windowTitle(), "Please Select Device Number");
+    EXPECT_EQ(choice.Combo()->objectName(), "1026");
+    EXPECT_EQ(choice.Combo()->currentIndex(), 0);
+    const auto* label = choice.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "SeLect Device Num :");
     EXPECT_EQ(g_DeviceNumber.load(), 0);
     choice.Combo()->setCurrentIndex(1);
     choice.accept();

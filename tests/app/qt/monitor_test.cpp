@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 
 #include "app/qt/detail_dialog.h"
+#include "app/qt/dialog_font.h"
+#include "app/qt/edit_hex.h"
 #include "app/qt/list_message.h"
 #include "app/qt/main_dialog.h"
 #include "app/trace_text.h"
@@ -49,6 +51,32 @@ TEST_F(MonitorTest, LayoutPlacesControlsAndSetsRowsPerPage) {
   EXPECT_EQ(main_->Button(1015)->geometry(), QRect(900, 730, 80, 50));
   EXPECT_EQ(main_->Button(1017)->geometry(), QRect(800, 730, 80, 50));
   EXPECT_EQ(main_->Button(1003)->text(), "ISO14230(KWP2000)");
+
+  // All fourteen: row 1 at height - 80, row 2 at height - 40, the two large ones at the right.
+  struct ButtonPlace {
+    int id;
+    const char* text;
+    QRect geometry;
+  };
+  const ButtonPlace places[] = {
+      {1007, "J1850-VPW", {15, 720, 145, 30}},        {1008, "J1850-PWM", {180, 720, 120, 30}},
+      {1006, "ISO15765", {320, 720, 80, 30}},         {1009, "J1939", {420, 720, 80, 30}},
+      {1010, "VW TP2.0", {520, 720, 80, 30}},         {1013, "SCI", {620, 720, 80, 30}},
+      {1003, "ISO14230(KWP2000)", {15, 760, 145, 30}}, {1004, "9141(USER MOD)", {180, 760, 120, 30}},
+      {1005, "KW1281", {320, 760, 80, 30}},           {1011, "J1708", {420, 760, 80, 30}},
+      {1160, "LIN", {520, 760, 80, 30}},              {1014, "UART Test", {620, 760, 80, 30}},
+      {1015, "OBD Simu", {900, 730, 80, 50}},         {1017, "K Logic", {800, 730, 80, 50}},
+  };
+  const QFont dialogFont = DialogFont();
+  for (const ButtonPlace& place : places) {
+    QPushButton* button = main_->Button(place.id);
+    ASSERT_NE(button, nullptr) << place.id;
+    EXPECT_EQ(button->objectName(), QString::number(place.id));
+    EXPECT_EQ(button->text(), place.text) << place.id;
+    EXPECT_EQ(button->geometry(), place.geometry) << place.id;
+    // The dialog font on the thirteen console buttons, not on K Logic.
+    EXPECT_EQ(button->font() == dialogFont, place.id != 1017) << place.id;
+  }
   EXPECT_EQ(List()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
   ASSERT_EQ(List()->columnCount(), 8);
@@ -161,6 +189,28 @@ TEST_F(MonitorTest, DoubleClickOpensTheRecordInTheDetailDialog) {
   List()->OnDblClk(7);
 }
 
+TEST_F(MonitorTest, DoubleClickFindsTheRecordFromTheNumberInTheFirstColumn) {
+  AppendRecords(5);
+  main_->OnTimer();
+  // The record of number n is at index n - 1: below 1 it is index 0, past the ring it wraps.
+  struct Case {
+    const char* shown;
+    int32_t expectedNumber;  // 0: no record
+  };
+  const Case cases[] = {{"3", 3}, {"1", 1}, {"0", 1}, {"-7", 1}, {"100004", 4}, {"200002", 2},
+                        {"", 0},  {"x", 0}};
+  for (const Case& c : cases) {
+    List()->item(0, 0)->setText(QString::fromLatin1(c.shown));
+    MessageRecord record{};
+    EXPECT_EQ(List()->RecordForRow(0, record), c.expectedNumber != 0) << c.shown;
+    if (c.expectedNumber != 0) {
+      EXPECT_EQ(record.number, c.expectedNumber) << c.shown;
+    }
+  }
+  MessageRecord record{};
+  EXPECT_FALSE(List()->RecordForRow(5, record));
+}
+
 TEST(DetailDialogTest, ShowsTheFieldsOfAnExtendedCanFrame) {
   EnsureQApplication();
   MessageRecord record{};
@@ -171,6 +221,15 @@ TEST(DetailDialogTest, ShowsTheFieldsOfAnExtendedCanFrame) {
   CanFrameImage::Extended(0x18DB33F1, 3, bytes).Encode(record.data);
   CDialogShowMessageDetail dialog(record);
   auto text = [&dialog](const char* id) { return dialog.findChild<QLabel*>(id)->text(); };
+  EXPECT_EQ(dialog.objectName(), "166");
+  QStringList captions;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->objectName().isEmpty()) captions << label->text();
+  }
+  EXPECT_EQ(captions, (QStringList{"SN:", "Direction:", "BUS:", "Header (ID):", "DLC:", "CRC:",
+                                   "Data :"}));
+  EXPECT_EQ(dialog.findChild<QPushButton*>("2")->text(), "<Back");
+  EXPECT_NE(dialog.findChild<CEditHexMulti*>("1011"), nullptr);
   EXPECT_EQ(text("1283"), "12");
   EXPECT_EQ(text("1284"), "IN");
   EXPECT_EQ(text("1285"), "CAN");

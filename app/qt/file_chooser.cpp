@@ -15,31 +15,18 @@ const QString kTextFilter = QStringLiteral("Text file(*.txt)");
 class QtFileChooser : public FileChooser {
  public:
   bool ChooseSaveFile(SaveChoice& choice) override {
-    QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({kRecordFilter, kTextFilter});
-    // A name typed without a suffix gets the chosen type's, so that the overwrite question is
-    // asked about the file that will really be written.
-    dialog.selectNameFilter(kRecordFilter);
-    dialog.setDefaultSuffix(QStringLiteral("rec"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
-      dialog.setDefaultSuffix(f == kTextFilter ? QStringLiteral("txt") : QStringLiteral("rec"));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    choice.path = dialog.selectedFiles().first().toStdString();
-    choice.type = dialog.selectedNameFilter() == kTextFilter ? RecordFileType::kText
-                                                             : RecordFileType::kRecord;
+    const std::unique_ptr<QFileDialog> dialog = MakeSaveRecordDialog();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+    choice.path = dialog->selectedFiles().first().toStdString();
+    choice.type = dialog->selectedNameFilter() == kTextFilter ? RecordFileType::kText
+                                                              : RecordFileType::kRecord;
     return true;
   }
 
   bool ChooseOpenFile(std::string& path) override {
-    QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("Data Record file(*.rec)"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = dialog.selectedFiles().first().toStdString();
+    const std::unique_ptr<QFileDialog> dialog = MakeOpenRecordDialog();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+    path = dialog->selectedFiles().first().toStdString();
     return true;
   }
 };
@@ -47,6 +34,32 @@ class QtFileChooser : public FileChooser {
 std::atomic<FileChooser*> g_chooser{nullptr};
 
 }  // namespace
+
+std::unique_ptr<QFileDialog> MakeSaveRecordDialog() {
+  auto dialog = std::make_unique<QFileDialog>();
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilters({kRecordFilter, kTextFilter});
+  // A name typed without a suffix gets the chosen type's (not always "txt"), so that the overwrite
+  // question is asked about the file that will really be written.
+  dialog->selectNameFilter(kRecordFilter);
+  dialog->setDefaultSuffix(QStringLiteral("rec"));
+  QFileDialog* raw = dialog.get();
+  QObject::connect(raw, &QFileDialog::filterSelected, raw, [raw](const QString& filter) {
+    raw->setDefaultSuffix(filter == kTextFilter ? QStringLiteral("txt") : QStringLiteral("rec"));
+  });
+  return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakeOpenRecordDialog() {
+  auto dialog = std::make_unique<QFileDialog>();
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilter(QStringLiteral("Data Record file(*.rec)"));
+  // The file name field starts as the pattern; Open stays disabled until a real file is chosen.
+  dialog->selectFile(QStringLiteral("*.rec"));
+  return dialog;
+}
 
 void SetFileChooser(FileChooser* chooser) { g_chooser.store(chooser); }
 

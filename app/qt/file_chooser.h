@@ -1,9 +1,12 @@
 // The file dialogs of the record-file commands, behind an interface so that tests can script the
-// user's choice. No Qt here: the QFileDialog implementation lives in the Qt layer.
+// user's choice. No Qt include here: the QFileDialog implementation lives in file_chooser.cpp.
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
+
+class QFileDialog;
 
 namespace vq {
 
@@ -24,6 +27,13 @@ class FileChooser {
   // Open File: "Data Record file(*.rec)". False when cancelled.
   virtual bool ChooseOpenFile(std::string& path) = 0;
 };
+
+// The two dialogs the QFileDialog chooser shows, set up but not yet shown.
+// Save: "Record file(*.rec)" (selected first) and "Text file(*.txt)", asking before overwriting;
+// a name typed without a suffix gets the chosen type's.
+std::unique_ptr<QFileDialog> MakeSaveRecordDialog();
+// Open: "Data Record file(*.rec)", an existing file, the file name field starting as "*.rec".
+std::unique_ptr<QFileDialog> MakeOpenRecordDialog();
 
 // The chooser the commands use; nullptr restores the QFileDialog one.
 void SetFileChooser(FileChooser* chooser);

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 
 #include "app/qt/list_message.h"
@@ -110,7 +111,9 @@ TEST_F(RecordCommandsTest, FailuresShowTheirMessagesAndKeepTheRing) {
     ASSERT_EQ(calls.size(), 1u) << c.what;
     EXPECT_EQ(calls[0].text, c.message) << c.what;
     EXPECT_EQ(calls[0].flags, unsigned{kMbOk}) << c.what;  // plain boxes
-    if (std::string(c.what).rfind("open", 0) == 0) EXPECT_EQ(g_TraceCount.load(), 4) << c.what;
+    if (std::string(c.what).rfind("open", 0) == 0) {
+      EXPECT_EQ(g_TraceCount.load(), 4) << c.what;
+    }
   }
 }
 
@@ -132,6 +135,30 @@ TEST_F(RecordCommandsTest, CancelledChoicesAndRunningWorkerChangeNothing) {
   EXPECT_EQ(chooser_.SaveRequests(), 1);
   EXPECT_EQ(chooser_.OpenRequests(), 1);
   EXPECT_EQ(g_TraceCount.load(), 2);
+}
+
+TEST(RecordFileDialogsTest, OfferTheRecordTypes) {
+  EnsureQApplication();
+  const std::unique_ptr<QFileDialog> save = MakeSaveRecordDialog();
+  EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(save->nameFilters(), (QStringList{"Record file(*.rec)", "Text file(*.txt)"}));
+  EXPECT_EQ(save->selectedNameFilter(), "Record file(*.rec)");
+  EXPECT_FALSE(save->testOption(QFileDialog::DontConfirmOverwrite));  // asks before overwriting
+  // A name typed without a suffix gets the chosen type's.
+  EXPECT_EQ(save->defaultSuffix(), "rec");
+  emit save->filterSelected(QStringLiteral("Text file(*.txt)"));
+  EXPECT_EQ(save->defaultSuffix(), "txt");
+  emit save->filterSelected(QStringLiteral("Record file(*.rec)"));
+  EXPECT_EQ(save->defaultSuffix(), "rec");
+
+  const std::unique_ptr<QFileDialog> open = MakeOpenRecordDialog();
+  EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(open->nameFilters(), QStringList{"Data Record file(*.rec)"});
+  // The file name field starts as "*.rec".
+  ASSERT_EQ(open->selectedFiles().size(), 1);
+  EXPECT_TRUE(open->selectedFiles().first().endsWith("/*.rec"))
+      << open->selectedFiles().first().toStdString();
 }
 
 }  // namespace

@@ -122,6 +122,25 @@ TEST_F(Iso14230ConsoleTest, DefaultSendAndSendWithInitialization) {
   EXPECT_FALSE(timers.IsRunning(kLoopTimerId));
 }
 
+// Send with Initialization carries the chosen init type in the header's bits 12-14; plain Send
+// always carries none.
+TEST_F(Iso14230ConsoleTest, InitTypeGoesIntoTheHeaderOfSendWithInitializationOnly) {
+  const struct {
+    int index;
+    uint8_t headerHigh;
+  } cases[] = {{0, 0x00}, {1, 0x10}, {2, 0x20}, {3, 0x30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    console.OnSelectionChanged(1031, c.index);
+    console.OnBnClickedSendWithInit();
+    EXPECT_EQ(Queued()[5], c.headerHigh);
+    WorkerTakes();
+    console.OnBnClickedSend();
+    EXPECT_EQ(Queued()[5], 0x00);
+    WorkerTakes();
+  }
+}
+
 TEST_F(Iso14230ConsoleTest, SendWithoutAWorkerIsRefused) {
   g_ProtocolRunning = 0;
   for (const UiUpdate& update : {console.OnBnClickedSend(), console.OnBnClickedSendWithInit()}) {

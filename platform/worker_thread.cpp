@@ -54,7 +54,9 @@ bool WorkerThread::Start(ThreadProc proc, void* param, bool highestPriority) {
 void WorkerThread::Join(EventPump& pump) {
   if (!thread_.joinable()) return;
   while (!done_.load(std::memory_order_acquire)) pump.Pump();
-  thread_.join();
+  // An event handled while pumping (the main dialog's list timer reaping a worker that has ended)
+  // may have joined the thread already.
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace vq

@@ -45,7 +45,8 @@ class WorkerThread {
   bool Started() const { return thread_.joinable(); }
   // True once the procedure has returned (or nothing was started).
   bool Finished() const { return !thread_.joinable() || done_.load(std::memory_order_acquire); }
-  // Waits for the procedure's end, pumping events meanwhile, then joins.
+  // Waits for the procedure's end, pumping events meanwhile, then joins. An event handler that
+  // joins the same worker while this waits (same thread, re-entrantly) is harmless.
   void Join(EventPump& pump);
 
  private:

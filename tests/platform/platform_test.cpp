@@ -85,5 +85,42 @@ TEST(WorkerThread, JoinKeepsPumpingUntilTheWorkerEnds) {
   EXPECT_TRUE(worker.Finished());
 }
 
+// The user-interface thread's wait pumps its events, and an event handler (the main dialog's list
+// timer) may itself join a worker that has just ended. The outer wait must then return quietly.
+class ReentrantJoinPump : public EventPump {
+ public:
+  explicit ReentrantJoinPump(WorkerThread& worker) : worker_(worker) {}
+  void Pump() override {
+    if (++pumped == 1) {
+      g_release.store(true);
+      while (!worker_.Finished()) std::this_thread::yield();
+      PlainEventPump inner;
+      worker_.Join(inner);
+    }
+  }
+  int pumped = 0;
+
+ private:
+  WorkerThread& worker_;
+};
+
+TEST(WorkerThread, JoinSurvivesAHandlerThatJoinedTheWorkerWhileItPumped) {
+  g_release = false;
+  g_ran = 0;
+  WorkerThread worker;
+  ASSERT_TRUE(worker.Start(&WaitForRelease, nullptr, false));
+  ReentrantJoinPump pump(worker);
+  EXPECT_NO_THROW(worker.Join(pump));
+  EXPECT_EQ(pump.pumped, 1);
+  EXPECT_EQ(g_ran.load(), 1);
+  EXPECT_FALSE(worker.Started());
+  // The object is ready for the next worker.
+  g_release = true;
+  ASSERT_TRUE(worker.Start(&WaitForRelease, nullptr, false));
+  PlainEventPump plain;
+  worker.Join(plain);
+  EXPECT_FALSE(worker.Started());
+}
+
 }  // namespace
 }  // namespace vq

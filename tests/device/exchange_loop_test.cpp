@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +208,48 @@ TEST_F(ExchangeLoopTest, SentFramesCarryTheInitialisationBytesTheirKindAsksFor) 
   EXPECT_EQ(Row(1).data[0], 0x01);
 }
 
+// ---- Steps 1, 2, 3 and 11: the bytes of g_CmdPacket ------------------------------------------
+
+TEST_F(ExchangeLoopTest, RunEnteredWithTheFlagClearSendsOnlyTheStopPacket) {
+  g_CmdPacket[1] = 0x81;
+  g_CmdPacket[3] = 0x5A;
+  for (ThreadProc proc : {ISO14230ThreadProc, KLineThreadProc}) {
+    board().ClearLog();
+    EXPECT_EQ(proc(nullptr), 0u);
+    EXPECT_EQ(board().WrittenPackets(), (std::vector<Packet>{{CMD_STOP, 0x81, 0x07, 0x5A}}));
+  }
+  EXPECT_TRUE(boxes_->Calls().empty());
+  EXPECT_EQ(g_TraceCount.load(), 0);
+}
+
+TEST_F(ExchangeLoopTest, PollAndStopCarryByteOneAsThePreviousCommandLeftIt) {
+  ASSERT_EQ(SendStartCommand(0x81, kEngineUart, 0x00), 1);
+  StartHeld(KLineThreadProc);
+  board().MakeRegisterBusy(kRegUartEngineStatus, 0x80, 1);
+  const Packet frame = UartFramePacket(kInitNone, {0xC1, 0x33, 0xF1, 0x81, 0x66});
+  ASSERT_TRUE(QueueTxPacket(frame.data(), frame.size()));
+  board().HoldReads(false);
+  ASSERT_TRUE(board().WaitForWrite(IsFrame, kWaitMs));
+  LetPassesRun(2);
+  StopWorker();
+
+  const auto packets = board().WrittenPackets();
+  const std::vector<Packet> opening{
+      {CMD_START, 0x81, 0x02, 0x00},
+      {CMD_POLL, 0x01, 0x04, 0x00},  // the start's mode byte with bit 7 cleared
+      {CMD_READ_REGISTER, 0x31, 0x04, 0x00},
+      {CMD_POLL, 0x31, 0x04, 0x00},  // busy: the poll goes instead, after the register read
+      {CMD_READ_REGISTER, 0x31, 0x04, 0x00},
+      frame,
+  };
+  ASSERT_GT(packets.size(), opening.size() + 1);
+  EXPECT_EQ(std::vector<Packet>(packets.begin(), packets.begin() + opening.size()), opening);
+  for (size_t i = opening.size(); i + 1 < packets.size(); ++i) {
+    EXPECT_EQ(packets[i], (Packet{CMD_POLL, 0x31, 0x04, 0x00})) << "packet " << i;
+  }
+  EXPECT_EQ(packets.back(), (Packet{CMD_STOP, 0x31, 0x07, 0x00}));
+}
+
 // ---- Step 7: packets released by REPLY_TX_DONE ---------------------------------------------
 
 TEST_F(ExchangeLoopTest, TxDoneReleasesAndLogsACanPacketWhileAJ1850FrameIsLoggedFromItsEcho) {
@@ -251,6 +294,86 @@ TEST_F(ExchangeLoopTest, PacketQueuedWhileAPollReplyIsOnItsWayIsNotReleasedByTha
   EXPECT_EQ(board().TransmittedImages().size(), 1u);
   EXPECT_EQ(g_TraceCount.load(), 1);
 }
+
+// The order in which a reply is read: protection first, then REPLY_TX_DONE against the packet this
+// pass wrote, then the payload.
+struct Logged {
+  uint8_t direction;
+  uint8_t busType;
+  uint16_t info;
+  bool operator==(const Logged& o) const {
+    return direction == o.direction && busType == o.busType && info == o.info;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Logged& r) {
+  return os << "{dir " << int(r.direction) << ", bus " << int(r.busType) << ", info " << r.info << "}";
+}
+
+struct OrderCase {
+  const char* name;
+  Packet reply;                 // the reply to the pass that wrote the queued CAN packet
+  const char* exitText;         // nullptr: the run goes on
+  std::vector<Logged> records;  // in ring order
+  int requestAfter;             // g_SendFrameRequest at the end (Stop clears it)
+};
+
+class ReplyOrderTest : public ExchangeLoopTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(ReplyOrderTest, ProtectionThenTxDoneThenPayload) {
+  const OrderCase& c = GetParam();
+  StartHeld(KLineThreadProc);
+  board().QueueRawReply({0x00, 0x00, 0x00, 0x00});  // the held poll's reply
+  board().QueueRawReply(c.reply);
+  const Packet can = TransmitPacket(kBusCan, 0x10);
+  ASSERT_TRUE(QueueTxPacket(can.data(), can.size()));
+  board().HoldReads(false);
+  if (c.exitText != nullptr) {
+    WaitForWorkerEnd();
+    EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{c.exitText});
+  } else {
+    LetPassesRun(3);
+    StopWorker();
+    EXPECT_TRUE(boxes_->Calls().empty());
+  }
+  EXPECT_EQ(Count(IsTransmit), 1u) << "released by its own reply, or the run ended: written once";
+  std::vector<Logged> records;
+  for (int row = 0; row < g_TraceCount.load(); ++row) {
+    records.push_back(Logged{Row(row).direction, Row(row).busType, Row(row).info});
+  }
+  EXPECT_EQ(records, c.records);
+  EXPECT_EQ(g_SendFrameRequest.load(), c.requestAfter) << "a failed run leaves the request as it was";
+}
+
+Packet WithEvent(Packet head, const emu::EventRecord& event) {
+  head.insert(head.end(), event.begin(), event.end());
+  return head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, ReplyOrderTest,
+    ::testing::Values(
+        OrderCase{"ProtectionEndsTheRunBeforeTxDoneReleasesAnything",
+                  {0x00, REPLY_KLINE_PROTECTION | REPLY_TX_DONE, 0x00, 0x00},
+                  "VQ2640 K Line is protection!",
+                  {},
+                  1},
+        OrderCase{"SentRecordBeforeTheReceivedByteFrame",
+                  {0x00, REPLY_TX_DONE | REPLY_KLINE_FRAME, 0x02, 0x08, 0xAA, 0xBB},
+                  nullptr,
+                  {{0, kBusCan, 0x10}, {1, kBusUart, 0x0802}},
+                  0},
+        OrderCase{"SentRecordBeforeTheEventRecords",
+                  WithEvent({0x00, REPLY_TX_DONE, 0x01, 0x00}, Event(3, 0x00, 0x50)),
+                  nullptr,
+                  {{0, kBusCan, 0x10}, {1, kBusError, 0}},
+                  0},
+        OrderCase{"FrameFlagWithWordZeroAddsNothing",
+                  {0x00, REPLY_TX_DONE | REPLY_KLINE_FRAME, 0x00, 0x00},
+                  nullptr,
+                  {{0, kBusCan, 0x10}},
+                  0}),
+    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
 // ---- Step 8: what a reply carries ----------------------------------------------------------
 

@@ -207,5 +207,24 @@ TEST_F(UsbLinkTest, OpenUsbDeviceOpensTheChosenBoardOrNeither) {
   EXPECT_EQ(emu::OpenHandleCount(), 0u);
 }
 
+// The emulated library with a read pipe that never opens.
+void* OpenWithoutReadPipe(uint32_t instance, const char* vidPid, const char* endpoint, uint32_t direction,
+                          uint32_t reserved) {
+  if (direction == MPUSB_DIRECTION_READ) return MPUSB_INVALID_HANDLE;
+  return emu::EntryPoints().open(instance, vidPid, endpoint, direction, reserved);
+}
+
+TEST_F(UsbLinkTest, OpenUsbDeviceClosesTheWritePipeWhenTheReadPipeFails) {
+  CloseUsbDevice();
+  UsbEntryPoints entry = emu::EntryPoints();
+  entry.open = OpenWithoutReadPipe;
+  BindUsbEntryPoints(entry);
+  EXPECT_EQ(OpenUsbDevice(), 0);
+  EXPECT_EQ(g_UsbWritePipe, MPUSB_INVALID_HANDLE);
+  EXPECT_EQ(g_UsbReadPipe, MPUSB_INVALID_HANDLE);
+  EXPECT_EQ(emu::OpenHandleCount(), 0u) << "the write pipe that did open is closed again";
+  BindUsbEntryPoints(emu::EntryPoints());
+}
+
 }  // namespace
 }  // namespace vq

@@ -1,9 +1,10 @@
 // Hex-only edits: every console's register, identifier and frame-byte fields. Typed and pasted
 // text keeps only hexadecimal digits (a-f shown as A-F) and blanks; the multi-line variant used
 // for data fields also keeps line breaks. Editing keys (copy, cut, paste, backspace, delete,
-// return, arrows) work as usual. The line edit filters every change of its text, so a text the
-// program sets is shown the same way (the consoles only ever set hexadecimal texts); the
-// multi-line edit shows a text set by the program as given.
+// return, arrows) work as usual. The line edit's filter is a validator, which Qt also applies to
+// setText: code that must show a text as given ("-" in an address field without addresses) sets
+// it with the validator taken off, as the consoles' control binder does. The multi-line edit
+// shows a text set by the program as given.
 #pragma once
 
 #include <QLineEdit>

@@ -242,8 +242,26 @@ bool ExchangeLoop::RecordReply() {
   return true;
 }
 
+namespace {
+
+// A record a hook may still leave out is filled in a copy of the ring's next slot (so that the bytes
+// it does not state keep the slot's values) and reaches the ring only when it is appended. Once the
+// ring is full, that slot is the oldest row on show: a dropped record must not overwrite it.
+MessageRecord DraftTraceRecord() {
+  MessageRecord draft = g_TraceRecords[g_TraceWriteIndex.load(std::memory_order_relaxed)];
+  draft.number = g_TraceSequence.load(std::memory_order_relaxed);
+  return draft;
+}
+
+void AppendTraceDraft(const MessageRecord& draft) {
+  BeginTraceAppend() = draft;
+  CommitTraceAppend();
+}
+
+}  // namespace
+
 bool ExchangeLoop::AppendByteFrame() {
-  MessageRecord& record = BeginTraceAppend();
+  MessageRecord record = DraftTraceRecord();
   record.time = timeGetTime();
   record.direction = 1;
   record.busType = kBusUart;
@@ -251,7 +269,7 @@ bool ExchangeLoop::AppendByteFrame() {
   std::memcpy(record.data, reply_.payload, reply_.frameBytes);
   const RecordAction action =
       hooks_.onByteFrame ? hooks_.onByteFrame(*this, record, reply_) : RecordAction::kAppend;
-  if (action == RecordAction::kAppend) CommitTraceAppend();
+  if (action == RecordAction::kAppend) AppendTraceDraft(record);
   if (action == RecordAction::kEndRun) {
     if (!ending_) EndRunSilently();
     return false;
@@ -264,7 +282,7 @@ bool ExchangeLoop::AppendEventRecords(size_t count) {
   const uint32_t stamp = timeGetTime();
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* event = reply_.payload + i * kEventRecordSize;
-    MessageRecord& record = BeginTraceAppend();
+    MessageRecord record = DraftTraceRecord();
     record.time = stamp;
     (hooks_.classifyEvent ? hooks_.classifyEvent : ClassifyEventByKind)(event, record.direction,
                                                                         record.busType);
@@ -272,7 +290,7 @@ bool ExchangeLoop::AppendEventRecords(size_t count) {
     std::memcpy(record.data, event, kEventRecordSize);
     const RecordAction action =
         hooks_.onEventRecord ? hooks_.onEventRecord(*this, record, event) : RecordAction::kAppend;
-    if (action == RecordAction::kAppend) CommitTraceAppend();
+    if (action == RecordAction::kAppend) AppendTraceDraft(record);
     if (action == RecordAction::kEndRun) {
       if (!ending_) EndRunSilently();
       return false;

@@ -87,7 +87,8 @@ struct BusyBit {
 class ExchangeLoop;
 
 // The differences of one worker from the plain loop. Hooks are called on the worker thread; a hook
-// given a record must not append to the ring itself (the record is the slot being filled).
+// given a record must not append to the ring itself (the record is a draft of the ring's next slot,
+// copied into it only when the hook lets it be appended).
 struct WorkerHooks {
   ExitTexts texts = kKLineExitTexts;
 

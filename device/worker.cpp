@@ -17,6 +17,7 @@ WorkerThread& WorkerThreadObject() {
   static WorkerThread worker;
   return worker;
 }
+WorkerThread& g_WorkerThread = WorkerThreadObject();
 
 void ReapFinishedWorker() {
   WorkerThread& worker = WorkerThreadObject();

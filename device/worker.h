@@ -25,8 +25,10 @@ extern std::atomic<uint8_t> g_KW1281BlockCounter;
 extern std::atomic<int> g_MultiFrameSendPending;
 extern std::atomic<int> g_RegWriteRequest;
 
-// The running worker (at most one).
+// The running worker (at most one). WorkerThreadObject() is safe to call during static
+// initialisation; g_WorkerThread names the same object.
 WorkerThread& WorkerThreadObject();
+extern WorkerThread& g_WorkerThread;
 
 // Clears stale request flags, sets the run flag and starts `proc(param)`. Returns false (with the
 // run flag cleared again) when the thread could not be created, or when a worker still runs.

@@ -85,7 +85,7 @@ class ExchangeLoopTest : public ::testing::Test {
   void TearDown() override {
     board().HoldReads(false);
     StopWorker();
-    WorkerThreadObject().Join(UiEventPump());
+    g_WorkerThread.Join(UiEventPump());
     CloseUsbDevice();
     emu::ResetBoards();
     UseSystemClock();
@@ -115,7 +115,7 @@ class ExchangeLoopTest : public ::testing::Test {
   // A worker that ends by itself: its last act is the stop packet.
   static void WaitForWorkerEnd() {
     ASSERT_TRUE(board().WaitForWrite(IsStop, kWaitMs));
-    WorkerThreadObject().Join(UiEventPump());
+    g_WorkerThread.Join(UiEventPump());
   }
 
   static MessageRecord Row(int row) { return g_TraceRecords[TraceRowToIndex(row)]; }
@@ -692,6 +692,56 @@ TEST_F(ExchangeLoopTest, EventHookCanEndTheRunLeavingTheRecordAndTheRestOut) {
   EXPECT_EQ(Row(0).data[1], 0x11);
   EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"Device Error! write FF txbuff"});
 }
+
+// Once the ring is full its next slot is the oldest row on show: a record a hook leaves out must
+// not have been written there.
+struct DropCase {
+  const char* name;
+  bool byteFrame;  // a byte frame (onByteFrame), else one event record (onEventRecord)
+};
+
+class DroppedRecordTest : public ExchangeLoopTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppedRecordTest, LeavesTheOldestRowOfAFullRingUntouched) {
+  TraceRingState full;
+  full.count = kTraceCapacity;
+  full.startIndex = full.writeIndex = 5;
+  full.sequence = kTraceCapacity + 6;
+  StoreTraceState(full);
+  MessageRecord& oldest = g_TraceRecords[5];
+  std::memset(&oldest, 0x5A, sizeof oldest);
+  oldest.number = 6;
+  const MessageRecord before = oldest;
+
+  WorkerHooks hooks;
+  std::atomic<int> shown{0};
+  hooks.onByteFrame = [&](ExchangeLoop&, MessageRecord&, const ReplyView&) {
+    shown.fetch_add(1);
+    return RecordAction::kDrop;
+  };
+  hooks.onEventRecord = [&](ExchangeLoop&, MessageRecord&, const uint8_t*) {
+    shown.fetch_add(1);
+    return RecordAction::kDrop;
+  };
+  if (GetParam().byteFrame) {
+    board().QueueByteFrame(0x0803, {0x01, 0x02, 0x03});
+  } else {
+    board().QueueEventRecords({Event(0, 0x00, 0x10)});
+  }
+  ASSERT_TRUE(StartWorker(HookedProc, &hooks));
+  LetPassesRun(2);
+  StopWorker();
+
+  EXPECT_EQ(shown.load(), 1);
+  EXPECT_EQ(0, std::memcmp(&oldest, &before, sizeof before)) << "row 0 still shows record 6";
+  EXPECT_EQ(g_TraceSequence.load(), kTraceCapacity + 6);
+  EXPECT_EQ(g_TraceWriteIndex.load(), 5);
+  EXPECT_EQ(g_TraceStartIndex.load(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks, DroppedRecordTest,
+                         ::testing::Values(DropCase{"ByteFrame", true}, DropCase{"EventRecord", false}),
+                         [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExchangeLoopTest, LoggedFrameCanBeFollowedByAPollInTheSamePass) {
   WorkerHooks hooks;

@@ -94,6 +94,46 @@ TEST_F(UsbLinkTest, CommandPacketsHaveTheirExactBytes) {
   EXPECT_EQ(Board().FifoFrames().back().header, 0x0005);
 }
 
+// Each operation builds its packet in its own buffer and leaves the other two alone: the worker
+// owns g_CmdPacket while it runs, the user interface g_TxFramePacket, downloads g_RegCmdPacket.
+TEST_F(UsbLinkTest, EachOperationUsesItsOwnBuffer) {
+  const uint8_t block[] = {0x01, 0x02};
+  uint8_t value = 0;
+  struct Case {
+    const char* name;
+    std::function<int()> send;
+    const uint8_t* buffer;
+  } cases[] = {
+      {"WriteRegister", [] { return WriteRegister(0x17, 0x01); }, g_RegCmdPacket},
+      {"WriteRegisterBlock", [&] { return WriteRegisterBlock(0x2A, 2, block); }, g_RegCmdPacket},
+      {"WriteFrameData", [&] { return WriteFrameData(0x2F, 2, block); }, g_RegCmdPacket},
+      {"WriteHdFilterEntry", [] { return WriteHdFilterEntry(0x01, 0x02); }, g_RegCmdPacket},
+      {"SendVCommand", [] { return SendVCommand(0x03); }, g_RegCmdPacket},
+      {"ResetProtocolEngine", [] { return ResetProtocolEngine(); }, g_RegCmdPacket},
+      {"ResetJ1850Engine", [] { return ResetJ1850Engine(); }, g_RegCmdPacket},
+      {"ReadRegister", [&] { return ReadRegister(0x31, value); }, g_CmdPacket},
+      {"SendStartCommand", [] { return SendStartCommand(0x81, kEngineUart); }, g_CmdPacket},
+      {"SendPollCommand", [] { return SendPollCommand(); }, g_CmdPacket},
+      {"SendStopCommand", [] { return SendStopCommand(); }, g_CmdPacket},
+  };
+  const uint8_t* const buffers[] = {g_CmdPacket, g_RegCmdPacket, g_TxFramePacket};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board().ClearLog();
+    std::memset(g_CmdPacket, 0xC1, kPacketSize);
+    std::memset(g_RegCmdPacket, 0xC2, kPacketSize);
+    std::memset(g_TxFramePacket, 0xC3, kPacketSize);
+    ASSERT_EQ(c.send(), 1);
+    const Bytes last = Board().WrittenPackets().back();
+    EXPECT_EQ(last, Bytes(c.buffer, c.buffer + last.size())) << "written from its own buffer";
+    for (const uint8_t* other : buffers) {
+      if (other == c.buffer) continue;
+      const uint8_t fill = other == g_CmdPacket ? 0xC1 : other == g_RegCmdPacket ? 0xC2 : 0xC3;
+      EXPECT_EQ(Bytes(other, other + kPacketSize), Bytes(kPacketSize, fill)) << "another buffer changed";
+    }
+  }
+}
+
 TEST_F(UsbLinkTest, UnsetBytesKeepWhatThePreviousCommandLeft) {
   ASSERT_EQ(WriteHdFilterEntry(0x05, 0x77), 1);
   ASSERT_EQ(WriteRegister(0x31, 0x80), 1);

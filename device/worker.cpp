@@ -24,6 +24,11 @@ void ReapFinishedWorker() {
   if (worker.Started() && worker.Finished()) worker.Join(UiEventPump());
 }
 
+void WaitForEndingWorker(EventPump& pump) {
+  WorkerThread& worker = WorkerThreadObject();
+  if (g_ProtocolRunning.load(std::memory_order_acquire) == 0 && worker.Started()) worker.Join(pump);
+}
+
 bool StartWorker(ThreadProc proc, void* param, bool highestPriority) {
   WorkerThread& worker = WorkerThreadObject();
   if (worker.Started()) {

@@ -38,6 +38,11 @@ bool StartWorker(ThreadProc proc, void* param, bool highestPriority = true);
 void StopWorker(EventPump& pump = UiEventPump());
 // Joins a worker that has ended by itself (its run flag already clear). Safe to call any time.
 void ReapFinishedWorker();
+// Waits, with `pump` keeping events flowing, for a worker whose run flag is already clear but
+// which may still be showing its failure box or sending its stop packet. Anything that talks to
+// the board on the user-interface thread (a Start, a disconnect) calls this first, so the old
+// worker's stop packet never follows the new start and the two never share a packet buffer.
+void WaitForEndingWorker(EventPump& pump = UiEventPump());
 
 // The mailbox: copies `length` bytes into g_TxFramePacket and sets g_SendFrameRequest, only while
 // the flag is 0. Returns false (nothing changed) when a packet still waits.

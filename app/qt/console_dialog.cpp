@@ -53,6 +53,7 @@ void ConsoleDialog::OnBnClickedSetAndRun() {
                    kMbOk | kMbIconExclamation);
     return;
   }
+  WaitForEndingWorker(UiEventPump());
   const EngineReset reset = ResetKind();
   if (reset == EngineReset::kProtocolEngine) ResetProtocolEngine();
   if (!DownloadRegisters()) {

@@ -21,6 +21,7 @@
 #include "app/record_file.h"
 #include "device/trace_ring.h"
 #include "device/usb_link.h"
+#include "device/worker.h"
 #include "platform/message_box.h"
 
 namespace vq {
@@ -203,6 +204,7 @@ void CMainFrame::OnDisconnect() {
     ShowMessageBox(kStopDeviceFirstText, "Please Stop", kMbOk | kMbIconExclamation);
     return;
   }
+  WaitForEndingWorker(UiEventPump());
   if (g_UsbWritePipe != MPUSB_INVALID_HANDLE) CloseUsbDevice();
   g_DeviceConnected.store(0);
   setWindowTitle(QString::fromUtf8(kNoDeviceTitle));
@@ -216,6 +218,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  WaitForEndingWorker(UiEventPump());
   event->accept();
 }
 

@@ -4,6 +4,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "app/qt/console_dialog.h"
 #include "app/qt/main_dialog.h"
 #include "device/exchange_loop.h"
@@ -243,6 +248,63 @@ TEST_F(ConsoleBaseTest, WorkerEndingByItselfIsNoticedByTheNextListTimerTick) {
   console->Find("1014")->click();
   EXPECT_EQ(g_ProtocolRunning.load(), 1);
   console->Find("1003")->click();
+}
+
+// Holds a worker in its failure box until released, as a user who has not yet closed it.
+class HoldingBoxService : public MessageBoxService {
+ public:
+  int Show(const MessageBoxCall&) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    shown_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+    return kIdOk;
+  }
+  bool WaitShown() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return shown_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool shown_ = false;
+  bool released_ = false;
+};
+
+// A worker that failed clears the run flag before its box and its stop packet: a Start (or a
+// disconnect) in that moment waits for it, so the old stop never follows the new start.
+TEST_F(ConsoleBaseTest, StartWaitsForTheStopPacketOfAnEndingWorker) {
+  ConnectBoard(0);
+  TestConsole* console = Open();
+  HoldingBoxService holder;
+  SetMessageBoxService(&holder);
+  emu::Board(0).FailRead(2, emu::FaultKind::kFailAtOnce);
+  console->Find("1014")->click();
+  ASSERT_TRUE(holder.WaitShown());
+  ASSERT_EQ(g_ProtocolRunning.load(), 0);
+
+  emu::Board(0).ClearLog();
+  std::thread user([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    holder.Release();
+  });
+  console->OnBnClickedSetAndRun();
+  user.join();
+  SetMessageBoxService(&*boxes_);
+
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  const auto packets = emu::Board(0).WrittenPackets();
+  ASSERT_GE(packets.size(), 2u);
+  EXPECT_EQ(packets[0][0], CMD_STOP) << "the ending worker's stop goes out first";
+  EXPECT_EQ(std::vector<uint8_t>(packets[1].begin(), packets[1].begin() + 3),
+            (std::vector<uint8_t>{0x52, 0x0D, 0x00}));
+  EXPECT_EQ(PacketsOf(CMD_STOP).size(), 1u);
 }
 
 TEST_F(ConsoleBaseTest, ConsoleButtonsOpenOneConsoleAtATime) {

@@ -115,7 +115,7 @@ std::string ByteFrameDataText(const MessageRecord& r) {
 }
 
 std::string J1850DataText(const MessageRecord& r) {
-  const J1850FrameView frame{r.data};
+  const J1850FrameRecord frame{r.data};
   const size_t length = frame.FrameLength();  // at most 12
   std::string text = frame.Pwm() ? "PWM: " : "VPW: ";
   if (length > 0) AppendHexBytes(text, frame.Frame(), length - 1);
@@ -166,7 +166,7 @@ std::string CanDataText(const MessageRecord& r) {
 }
 
 // Data bytes of a J1850 frame between its header and its CRC; 0 for a frame too short to have any.
-int J1850DataByteCount(const J1850FrameView& frame) {
+int J1850DataByteCount(const J1850FrameRecord& frame) {
   const int count = frame.FrameLength() - frame.HeaderLength() - 1;
   return std::max(count, 0);
 }
@@ -189,7 +189,7 @@ std::string FormatLengthText(const MessageRecord& record) {
       AppendFormat(text, "%u", static_cast<unsigned>(ByteFrameCount(record)));
       break;
     case kBusJ1850: {
-      const J1850FrameView frame{record.data};
+      const J1850FrameRecord frame{record.data};
       AppendFormat(text, "%u(%d)", static_cast<unsigned>(frame.IfrCount() + frame.FrameLength()),
                    J1850DataByteCount(frame));
       break;
@@ -346,7 +346,7 @@ void FillCanDetail(const MessageRecord& r, TraceDetailTexts& d) {
 }
 
 void FillJ1850Detail(const MessageRecord& r, TraceDetailTexts& d) {
-  const J1850FrameView frame{r.data};
+  const J1850FrameRecord frame{r.data};
   const uint8_t* bytes = frame.Frame();
   const int h = frame.HeaderLength();
   const int length = frame.FrameLength();  // at most 12

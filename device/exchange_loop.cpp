@@ -135,7 +135,7 @@ SendOutcome ExchangeLoop::SendQueuedPacket() {
 }
 
 bool ExchangeLoop::Pass() {
-  reply_ = ReplyView{};
+  reply_ = ReplyPacket{};
   bytesRead_ = 0;
   if (hooks_.beforePass && !hooks_.beforePass(*this)) {
     if (!ending_) EndRunSilently();
@@ -218,10 +218,10 @@ void ExchangeLoop::ReleaseQueuedPacket() {
 
 bool ExchangeLoop::RecordReply() {
   switch (reply_.kind) {
-    case ReplyView::Kind::kTooShort:
-    case ReplyView::Kind::kEmpty:
+    case ReplyPacket::Kind::kTooShort:
+    case ReplyPacket::Kind::kEmpty:
       return true;
-    case ReplyView::Kind::kByteFrame:
+    case ReplyPacket::Kind::kByteFrame:
       switch (hooks_.payloadRule) {
         case ReplyPayloadRule::kByteFrameOrEvents:
           return AppendByteFrame();
@@ -236,7 +236,7 @@ bool ExchangeLoop::RecordReply() {
         }
       }
       return true;
-    case ReplyView::Kind::kEventRecords:
+    case ReplyPacket::Kind::kEventRecords:
       return AppendEventRecords(reply_.recordCount);
   }
   return true;
@@ -315,7 +315,7 @@ uint32_t ISO14230ThreadProc(void* param) {
 
 namespace {
 
-RecordAction UpdateKW1281BlockCounter(ExchangeLoop&, MessageRecord&, const ReplyView& reply) {
+RecordAction UpdateKW1281BlockCounter(ExchangeLoop&, MessageRecord&, const ReplyPacket& reply) {
   // Only a frame whose byte 1 was really received says anything about the block counter.
   if (reply.frameBytes >= 2) {
     g_KW1281BlockCounter.store(static_cast<uint8_t>(reply.payload[1] + 1), std::memory_order_relaxed);

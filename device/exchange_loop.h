@@ -118,12 +118,12 @@ struct WorkerHooks {
   void (*classifyEvent)(const uint8_t* event, uint8_t& direction, uint8_t& busType) = nullptr;
   // A received byte frame, filled as a received record (time, direction 1, bus type 1, info word,
   // the bytes read), before it is counted.
-  std::function<RecordAction(ExchangeLoop&, MessageRecord&, const ReplyView&)> onByteFrame;
+  std::function<RecordAction(ExchangeLoop&, MessageRecord&, const ReplyPacket&)> onByteFrame;
   // One event record, filled (shared time, direction, bus type, info 0, 16 bytes), before it is
   // counted.
   std::function<RecordAction(ExchangeLoop&, MessageRecord&, const uint8_t* event)> onEventRecord;
   // Replaces step 8 wholly (the logic analyser's time stamps). Returning false ends the run.
-  std::function<bool(ExchangeLoop&, const ReplyView&)> handleReply;
+  std::function<bool(ExchangeLoop&, const ReplyPacket&)> handleReply;
 
   // After step 10, before CMD_STOP (the simulators' "Stop" status line).
   std::function<void(ExchangeLoop&)> onLeave;
@@ -148,7 +148,7 @@ class ExchangeLoop {
   // "Device Write Error!" or "Device Read Error!" itself) and returns false.
   bool ReadBusyBit(const BusyBit& bit, bool& busy);
   // The reply of this pass and the number of bytes read (0 before step 5).
-  const ReplyView& Reply() const { return reply_; }
+  const ReplyPacket& Reply() const { return reply_; }
   int BytesRead() const { return bytesRead_; }
 
   // The default send step (steps 3 and 4).
@@ -165,7 +165,7 @@ class ExchangeLoop {
   void* param_;
   bool ending_ = false;
   const char* exitText_ = nullptr;
-  ReplyView reply_;
+  ReplyPacket reply_;
   int bytesRead_ = 0;
 };
 

@@ -61,27 +61,27 @@ std::array<uint8_t, 16> CanFrameImage::Bytes() const {
   return out;
 }
 
-uint8_t J1850FrameView::FrameLength() const { return std::min<uint8_t>(bytes[1] & 0xF, 12); }
+uint8_t J1850FrameRecord::FrameLength() const { return std::min<uint8_t>(bytes[1] & 0xF, 12); }
 
-uint8_t J1850FrameView::IfrCount() const {
+uint8_t J1850FrameRecord::IfrCount() const {
   const uint8_t room = static_cast<uint8_t>(12 - FrameLength());
   return std::min<uint8_t>(bytes[1] >> 4, room);
 }
 
-ReplyView ClassifyReply(const uint8_t* reply, int bytesRead) {
-  ReplyView v;
+ReplyPacket ClassifyReply(const uint8_t* reply, int bytesRead) {
+  ReplyPacket v;
   if (bytesRead >= 2) v.flags = reply[1];
   if (bytesRead < 4) return v;
   v.word = ReadLe16(reply + 2);
   v.payload = reply + 4;
   const size_t available = static_cast<size_t>(bytesRead) - 4;
   if (v.word == 0) {
-    v.kind = ReplyView::Kind::kEmpty;
+    v.kind = ReplyPacket::Kind::kEmpty;
   } else if (v.flags & 0x10) {
-    v.kind = ReplyView::Kind::kByteFrame;
+    v.kind = ReplyPacket::Kind::kByteFrame;
     v.frameBytes = std::min<size_t>({static_cast<size_t>(v.word & 0x1FF), kMaxByteFrame, available});
   } else {
-    v.kind = ReplyView::Kind::kEventRecords;
+    v.kind = ReplyPacket::Kind::kEventRecords;
     v.recordCount = std::min<size_t>({static_cast<size_t>(v.word), kMaxEventRecordsPerReply,
                                       available / kEventRecordSize});
   }

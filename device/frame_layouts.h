@@ -54,6 +54,20 @@ inline uint8_t EventRecordKind(const uint8_t* record) { return record[3] >> 4; }
 uint8_t EventRecordBusType(const uint8_t* record);
 uint8_t EventRecordDirection(const uint8_t* record);
 
+// One 16-byte event record of a reply, as a value.
+struct DeviceEventRecord {
+  std::array<uint8_t, kEventRecordSize> bytes{};
+
+  static DeviceEventRecord Decode(const uint8_t* bytes16) {
+    DeviceEventRecord record;
+    for (size_t i = 0; i < kEventRecordSize; ++i) record.bytes[i] = bytes16[i];
+    return record;
+  }
+  uint8_t Kind() const { return EventRecordKind(bytes.data()); }
+  uint8_t BusType() const { return EventRecordBusType(bytes.data()); }
+  uint8_t Direction() const { return EventRecordDirection(bytes.data()); }
+};
+
 // ---- CanFrameImage --------------------------------------------------------------------------
 // word 0: bit 0 IDE, bit 1 remote (standard), bits 2-12 SID; word 1: bits 0-11 EID 17..6,
 // bits 12-15 record kind; word 2: bits 0-3 DLC, bit 9 remote (extended), bits 10-15 EID 5..0;
@@ -87,7 +101,7 @@ struct CanFrameImage {
 // byte 0 flags (bit 0 PWM, bit 2 NB, bit 3 one-byte header, bit 7 received); byte 1 low nibble
 // frame length with header and CRC (at most 12), high nibble IFR count; byte 3 high nibble 2;
 // frame bytes from byte 4 with the CRC last, then the IFR bytes.
-struct J1850FrameView {
+struct J1850FrameRecord {
   const uint8_t* bytes;  // 16 bytes
 
   bool Pwm() const { return bytes[0] & 0x01; }
@@ -107,7 +121,7 @@ struct J1850FrameView {
 // What one reply carries, with every count bounded by the bytes really read: a byte frame is cut
 // to what the reply holds after its 4-byte head (and to 260), event records to the whole records
 // read (and to 16).
-struct ReplyView {
+struct ReplyPacket {
   enum class Kind { kTooShort, kEmpty, kByteFrame, kEventRecords };
   Kind kind = Kind::kTooShort;
   uint8_t flags = 0;
@@ -123,6 +137,6 @@ struct ReplyView {
 
 // Classifies a reply of `bytesRead` bytes. A reply shorter than its 4-byte head is kTooShort (its
 // flags are those it holds).
-ReplyView ClassifyReply(const uint8_t* reply, int bytesRead);
+ReplyPacket ClassifyReply(const uint8_t* reply, int bytesRead);
 
 }  // namespace vq

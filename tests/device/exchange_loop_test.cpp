@@ -715,7 +715,7 @@ TEST_P(DroppedRecordTest, LeavesTheOldestRowOfAFullRingUntouched) {
 
   WorkerHooks hooks;
   std::atomic<int> shown{0};
-  hooks.onByteFrame = [&](ExchangeLoop&, MessageRecord&, const ReplyView&) {
+  hooks.onByteFrame = [&](ExchangeLoop&, MessageRecord&, const ReplyPacket&) {
     shown.fetch_add(1);
     return RecordAction::kDrop;
   };

@@ -96,6 +96,10 @@ TEST(EventRecord, KindGivesBusTypeAndDirection) {
     record[3] = c.byte3;
     EXPECT_EQ(EventRecordBusType(record), c.busType);
     EXPECT_EQ(EventRecordDirection(record), c.direction);
+    const DeviceEventRecord value = DeviceEventRecord::Decode(record);
+    EXPECT_EQ(value.Kind(), c.byte3 >> 4);
+    EXPECT_EQ(value.BusType(), c.busType);
+    EXPECT_EQ(value.Direction(), c.direction);
   }
   // Kind nibble 5 decodes as a CAN frame with that nibble kept in word 1.
   uint8_t record[16] = {0xD9, 0x18, 0xCF, 0x5C, 0x08, 0xC4};
@@ -104,9 +108,9 @@ TEST(EventRecord, KindGivesBusTypeAndDirection) {
   EXPECT_EQ(image.Eid(), 0x333F1u);
 }
 
-// ---- J1850FrameView -----------------------------------------------------------------------
+// ---- J1850FrameRecord -----------------------------------------------------------------------
 
-TEST(J1850FrameView, HeaderLengthAndBoundedLengths) {
+TEST(J1850FrameRecord, HeaderLengthAndBoundedLengths) {
   struct Case {
     const char* name;
     uint8_t flags;
@@ -129,7 +133,7 @@ TEST(J1850FrameView, HeaderLengthAndBoundedLengths) {
     record[1] = c.lengths;
     record[3] = 0x20;
     record[4] = c.firstHeaderByte;
-    J1850FrameView view{record};
+    J1850FrameRecord view{record};
     EXPECT_EQ(view.HeaderLength(), c.headerLength);
     EXPECT_EQ(view.FrameLength(), c.frameLength);
     EXPECT_EQ(view.IfrCount(), c.ifrCount);
@@ -176,32 +180,32 @@ TEST(ClassifyReply, CountsAreBoundedByWhatWasRead) {
     uint8_t flags;
     uint16_t word;
     int bytesRead;
-    ReplyView::Kind kind;
+    ReplyPacket::Kind kind;
     size_t frameBytes;
     size_t recordCount;
   } cases[] = {
-      {"negative", 0x10, 0x0005, -1, ReplyView::Kind::kTooShort, 0, 0},
-      {"head cut", 0x10, 0x0005, 3, ReplyView::Kind::kTooShort, 0, 0},
-      {"empty poll", 0x00, 0x0000, 4, ReplyView::Kind::kEmpty, 0, 0},
-      {"frame flag, word 0", 0x10, 0x0000, 268, ReplyView::Kind::kEmpty, 0, 0},
-      {"slow-init frame", 0x10, 0x2005, 9, ReplyView::Kind::kByteFrame, 5, 0},
-      {"frame longer than read", 0x10, 0x0064, 14, ReplyView::Kind::kByteFrame, 10, 0},
-      {"frame count above 260", 0x10, 0x01FF, 268, ReplyView::Kind::kByteFrame, 260, 0},
-      {"three records", 0x00, 0x0003, 4 + 48, ReplyView::Kind::kEventRecords, 0, 3},
-      {"records above 16", 0x80, 0x0014, 268, ReplyView::Kind::kEventRecords, 0, 16},
-      {"records above what was read", 0x00, 0x0003, 4 + 2 * 16 + 5, ReplyView::Kind::kEventRecords, 0, 2},
-      {"records claimed, none read", 0x00, 0xFFFF, 4, ReplyView::Kind::kEventRecords, 0, 0},
+      {"negative", 0x10, 0x0005, -1, ReplyPacket::Kind::kTooShort, 0, 0},
+      {"head cut", 0x10, 0x0005, 3, ReplyPacket::Kind::kTooShort, 0, 0},
+      {"empty poll", 0x00, 0x0000, 4, ReplyPacket::Kind::kEmpty, 0, 0},
+      {"frame flag, word 0", 0x10, 0x0000, 268, ReplyPacket::Kind::kEmpty, 0, 0},
+      {"slow-init frame", 0x10, 0x2005, 9, ReplyPacket::Kind::kByteFrame, 5, 0},
+      {"frame longer than read", 0x10, 0x0064, 14, ReplyPacket::Kind::kByteFrame, 10, 0},
+      {"frame count above 260", 0x10, 0x01FF, 268, ReplyPacket::Kind::kByteFrame, 260, 0},
+      {"three records", 0x00, 0x0003, 4 + 48, ReplyPacket::Kind::kEventRecords, 0, 3},
+      {"records above 16", 0x80, 0x0014, 268, ReplyPacket::Kind::kEventRecords, 0, 16},
+      {"records above what was read", 0x00, 0x0003, 4 + 2 * 16 + 5, ReplyPacket::Kind::kEventRecords, 0, 2},
+      {"records claimed, none read", 0x00, 0xFFFF, 4, ReplyPacket::Kind::kEventRecords, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     uint8_t reply[268] = {};
     reply[1] = c.flags;
     WriteLe16(reply + 2, c.word);
-    const ReplyView v = ClassifyReply(reply, c.bytesRead);
+    const ReplyPacket v = ClassifyReply(reply, c.bytesRead);
     EXPECT_EQ(v.kind, c.kind);
     EXPECT_EQ(v.frameBytes, c.frameBytes);
     EXPECT_EQ(v.recordCount, c.recordCount);
-    if (c.kind != ReplyView::Kind::kTooShort) {
+    if (c.kind != ReplyPacket::Kind::kTooShort) {
       EXPECT_EQ(v.payload, reply + 4);
       EXPECT_LE(4 + v.frameBytes + v.recordCount * kEventRecordSize, static_cast<size_t>(c.bytesRead));
     }
@@ -210,13 +214,13 @@ TEST(ClassifyReply, CountsAreBoundedByWhatWasRead) {
 
 TEST(ClassifyReply, FlagsAreReadEvenFromAShortReply) {
   const uint8_t reply[4] = {0x00, 0x88, 0x00, 0x00};
-  const ReplyView cut = ClassifyReply(reply, 2);
-  EXPECT_EQ(cut.kind, ReplyView::Kind::kTooShort);
+  const ReplyPacket cut = ClassifyReply(reply, 2);
+  EXPECT_EQ(cut.kind, ReplyPacket::Kind::kTooShort);
   EXPECT_TRUE(cut.Protection());
   EXPECT_TRUE(cut.TxDone());
   EXPECT_EQ(ClassifyReply(reply, 1).flags, 0);
-  const ReplyView whole = ClassifyReply(reply, 4);
-  EXPECT_EQ(whole.kind, ReplyView::Kind::kEmpty);
+  const ReplyPacket whole = ClassifyReply(reply, 4);
+  EXPECT_EQ(whole.kind, ReplyPacket::Kind::kEmpty);
   EXPECT_TRUE(whole.Protection());
 }
 

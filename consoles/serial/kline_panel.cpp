@@ -46,6 +46,25 @@ std::vector<PanelEditConfig> KLinePanelConfig::NumericEdits() const {
 
 namespace {
 
+// The slow-initialisation timing edits of the K-line consoles.
+std::vector<PanelEditConfig> SlowInitEdits() {
+  return {
+      {kW1Max, "W1MAX:", "(x20) ms", 3},
+      {kW2Max, "W2MAX:", "ms", 3},
+      {kW4Max, "W4MAX:", "ms", 3},
+      {kW4Send, "W4SEND:", "ms", 3},
+  };
+}
+
+// The three frame-time edits every console of the family shows.
+std::vector<PanelEditConfig> FrameTimeEdits() {
+  return {
+      {kUtxP1T, "UTXP1T:", "ms", 0},
+      {kUFreeT, "UFREET:", "ms", 0},
+      {kUrxP1Max, "URXP1MAX:", "ms", 0},
+  };
+}
+
 // The FMOD radios of every console of the family.
 std::vector<FmodRadioConfig> StandardFmodRadios() {
   return {
@@ -76,11 +95,7 @@ KLinePanelConfig MakeIso14230PanelConfig() {
   c.dataParityLabel = "Data/Parity:";
   c.stopLabel = "STOP:";
   c.frameTimeTitle = "桢时间定义";
-  c.frameTimeEdits = {
-      {kUtxP1T, "UTXP1T:", "ms", 0},
-      {kUFreeT, "UFREET:", "ms", 0},
-      {kUrxP1Max, "URXP1MAX:", "ms", 0},
-  };
+  c.frameTimeEdits = FrameTimeEdits();
   c.fastInitTitle = "Fast Initialization Setup";
   c.fastInitEdits = {
       {1019, "Low level Time", "ms", 0},
@@ -89,12 +104,7 @@ KLinePanelConfig MakeIso14230PanelConfig() {
   c.slowInitTitle = "Slow Initialization Set-- U5BAUDCON";
   c.autoBaudText = "Auto Baudrate Detection";
   c.triggerAddrLabel = "Trigger Addr(0x):";
-  c.slowInitEdits = {
-      {kW1Max, "W1MAX:", "(x20) ms", 3},
-      {kW2Max, "W2MAX:", "ms", 3},
-      {kW4Max, "W4MAX:", "ms", 3},
-      {kW4Send, "W4SEND:", "ms", 3},
-  };
+  c.slowInitEdits = SlowInitEdits();
   c.conbTitle = "<CONB>";
   c.conbText = "RLEN = 3\nENL = 0\nNKW2 = 1\nENKW2 = 1\nNADDR = 1";
   c.bitAdjLabel = "BITADJ";
@@ -123,19 +133,13 @@ KLinePanelConfig MakeKw1281PanelConfig() {
   c.dataParityLabel = "Data/Parity:";
   c.stopLabel = "Stop:";
   c.frameTimeTitle = "Frame Time";
-  c.frameTimeEdits = {
-      {kUtxP1T, "UTXP1T:", "ms", 0},   {kUFreeT, "UFREET:", "ms", 0}, {kUrxP1Max, "URXP1MAX:", "ms", 0},
-      {1020, "UTXVT0:", "ms", 3},      {1023, "URXVT1:", "ms", 3},
-  };
+  c.frameTimeEdits = FrameTimeEdits();
+  c.frameTimeEdits.push_back({1020, "UTXVT0:", "ms", 3});
+  c.frameTimeEdits.push_back({1023, "URXVT1:", "ms", 3});
   c.slowInitTitle = "Slow Initialization Set-- U5BAUDCON";
   c.autoBaudText = "Auto Baudrate";
   c.triggerAddrLabel = "Trigger Addr";
-  c.slowInitEdits = {
-      {kW1Max, "W1MAX:", "(x20) ms", 3},
-      {kW2Max, "W2MAX:", "ms", 3},
-      {kW4Max, "W4MAX:", "ms", 3},
-      {kW4Send, "W4SEND:", "ms", 3},
-  };
+  c.slowInitEdits = SlowInitEdits();
   c.conbTitle = "<CONB>";
   c.conbText = "RLEN = 3\nNKW2 = 1\nENKW2 = 1\nNADDR = 0";
   c.bitAdjLabel = "BITADJ: 0x";
@@ -160,11 +164,7 @@ KLinePanelConfig MakeJ1708PanelConfig() {
   c.dataParityLabel = "Data/Parity:";
   c.stopLabel = "STOP:";
   c.frameTimeTitle = "Frame Time";
-  c.frameTimeEdits = {
-      {kUtxP1T, "UTXP1T:", "ms", 0},
-      {kUFreeT, "UFREET:", "ms", 0},
-      {kUrxP1Max, "URXP1MAX:", "ms", 0},
-  };
+  c.frameTimeEdits = FrameTimeEdits();
   return c;
 }
 

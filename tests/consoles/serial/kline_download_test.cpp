@@ -10,21 +10,15 @@
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "usb/emulated/emulated_board.h"
+#include "tests/support/board_packets.h"
 
 namespace vq {
 namespace {
 
 using Packet = std::vector<uint8_t>;
 
-Packet R(uint8_t reg, uint8_t value) { return {0x52, reg, value, 0x00}; }
-Packet T(uint8_t block, std::vector<uint8_t> data) {
-  Packet packet(4 + data.size());
-  packet[0] = 0x54;
-  packet[1] = block;
-  packet[2] = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), packet.begin() + 4);
-  return packet;
-}
+constexpr auto R = test::RegisterWritePacket;
+constexpr auto T = test::BlockWritePacket;
 
 std::vector<Packet> FixedPrefix() { return {R(0x17, 0x00), R(0x3B, 0xFF), R(0x05, 0x00), R(0x01, 0x95)}; }
 

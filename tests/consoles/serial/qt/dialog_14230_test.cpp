@@ -22,21 +22,15 @@
 #include "consoles/serial/qt/qt_console_timers.h"
 #include "consoles/serial/qt/serial_consoles.h"
 #include "tests/app/qt/app_fixture.h"
+#include "tests/support/board_packets.h"
 
 namespace vq::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes R(uint8_t reg, uint8_t value) { return {0x52, reg, value, 0x00}; }
-Bytes T(uint8_t block, std::initializer_list<uint8_t> data) {
-  Bytes packet(4 + data.size());
-  packet[0] = 0x54;
-  packet[1] = block;
-  packet[2] = static_cast<uint8_t>(data.size());
-  std::copy(data.begin(), data.end(), packet.begin() + 4);
-  return packet;
-}
+constexpr auto R = RegisterWritePacket;
+constexpr auto T = BlockWritePacket;
 
 // Everything Set and Run writes with the console's defaults, up to the start packet.
 std::vector<Bytes> DefaultSetAndRunPackets() {

@@ -2,6 +2,7 @@
 // predicate or a peer may call back into the boards) guards every board and the handle table;
 // blocking reads wait on one condition variable that every change signals.
 #include "usb/emulated/emulated_board.h"
+#include "usb/emulated/mode_peers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -148,7 +149,7 @@ void ResetState(EmulatedBoard::State& s) {
   uint64_t epoch = s.epoch + 1;
   s = EmulatedBoard::State{};
   s.epoch = epoch;
-  s.peer = std::make_shared<KLineEcuPeer>();
+  s.peer = MakeDefaultPeer();
 }
 
 bool BoardExists(const EmulatedBoard* board) {
@@ -420,6 +421,7 @@ uint32_t EmuWrite(void* handle, const void* data, uint32_t length, uint32_t* sen
   Notify();
   lock.unlock();
   TellPeer(board, peer, note);
+  if (peer) peer->OnPacket(board, bytes, length);
   if (sent) *sent = length;
   return 1;
 }

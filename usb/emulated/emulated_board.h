@@ -77,9 +77,14 @@ class BusPeer {
   virtual void OnImageSent(EmulatedBoard& /*board*/, uint8_t /*flags*/, const EventRecord& /*image*/) {}
   // Raw bytes of a 0x60 packet were sent on the UART.
   virtual void OnRawBytesSent(EmulatedBoard& /*board*/, const std::vector<uint8_t>& /*bytes*/) {}
+  // Every packet the board took, after the board's own handling and after the calls above: the
+  // place for a chip engine that watches register, block and data writes, start and stop, or that
+  // answers polls on its own (a time-driven node, the logic mode's raw replies). An exchange reply
+  // for this packet is built only when the host reads it, so whatever is queued here goes out in it.
+  virtual void OnPacket(EmulatedBoard& /*board*/, const uint8_t* /*packet*/, size_t /*length*/) {}
 };
 
-// A small K-line ECU, the default peer of every board. A frame sent with 5-baud initialisation
+// A small K-line ECU, the peer of every board until a start packet chooses another (mode_peers.h). A frame sent with 5-baud initialisation
 // (header kind 2) gets the received slow-initialisation report (header 0x2007: error 0, BRG 239,
 // key bytes 08 08) first. A well-formed ISO 14230 request (right checksum, length matching the
 // frame) gets a received frame (header bit 11 set, count with the checksum): StartCommunication
@@ -150,7 +155,7 @@ class EmulatedBoard {
   size_t QueuedBusItems() const;
   // The next exchange reply carries flag 0x08.
   void TripProtection();
-  // nullptr: a silent bus.
+  // nullptr: a silent bus. The default is MakeDefaultPeer(): a peer chosen by each start packet.
   void SetPeer(std::shared_ptr<BusPeer> peer);
   std::shared_ptr<BusPeer> Peer() const;
   // When on (the default), a J1850 frame image taken from a transmit packet comes back in a later

@@ -1,0 +1,53 @@
+// The peer a board has on its bus depends on how the host started the chip: a start packet
+// [0xB1, mode, family] puts a K-line ECU, a CAN node, a J1850 node or a tester on the bus. ModePeers
+// is the board's default peer: it forwards everything to the peer chosen at the last start packet
+// (a new one is made at every start, so each run begins from the peer's initial state).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "usb/emulated/emulated_board.h"
+
+namespace vq::emu {
+
+class ModePeers : public BusPeer {
+ public:
+  using Matcher = std::function<bool(uint8_t mode, uint8_t family)>;
+  using Factory = std::function<std::shared_ptr<BusPeer>()>;
+
+  // `fallback` serves before any start packet and after one that no rule matches.
+  explicit ModePeers(Factory fallback);
+
+  // Rules are tried in the order they were added; the first that matches chooses the peer.
+  void Add(Matcher matches, Factory make);
+
+  // The peer chosen now (the fallback's before any start).
+  std::shared_ptr<BusPeer> Active() const { return active_; }
+
+  void OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) override;
+  void OnImageSent(EmulatedBoard& board, uint8_t flags, const EventRecord& image) override;
+  void OnRawBytesSent(EmulatedBoard& board, const std::vector<uint8_t>& bytes) override;
+  void OnPacket(EmulatedBoard& board, const uint8_t* packet, size_t length) override;
+
+ private:
+  struct Rule {
+    Matcher matches;
+    Factory make;
+  };
+  Factory fallback_;
+  std::vector<Rule> rules_;
+  std::shared_ptr<BusPeer> active_;
+};
+
+// Matches a start packet of one engine family (1 CAN, 2 UART engine, 4 J1850) and one mode byte.
+ModePeers::Matcher StartedAs(uint8_t family, uint8_t mode);
+// Matches every start packet of one engine family.
+ModePeers::Matcher StartedInFamily(uint8_t family);
+
+// The peer every board starts with: ModePeers with one rule per emulated node (default_peers.cpp).
+std::shared_ptr<BusPeer> MakeDefaultPeer();
+
+}  // namespace vq::emu

@@ -84,8 +84,8 @@ class BusPeer {
   virtual void OnPacket(EmulatedBoard& /*board*/, const uint8_t* /*packet*/, size_t /*length*/) {}
 };
 
-// A small K-line ECU, the peer of every board until a start packet chooses another (mode_peers.h). A frame sent with 5-baud initialisation
-// (header kind 2) gets the received slow-initialisation report (header 0x2007: error 0, BRG 239,
+// A small K-line ECU, the peer of every board until a start packet chooses another
+// (mode_peers.h). A frame sent with 5-baud initialisation (header kind 2) gets the received slow-initialisation report (header 0x2007: error 0, BRG 239,
 // key bytes 08 08) first. A well-formed ISO 14230 request (right checksum, length matching the
 // frame) gets a received frame (header bit 11 set, count with the checksum): StartCommunication
 // (0x81) answers C1 EF 8F, any other service its identifier + 0x40 followed by the request's other

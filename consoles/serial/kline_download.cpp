@@ -1,7 +1,7 @@
 #include "consoles/serial/kline_download.h"
 
 #include "device/usb_link.h"
-#include "device/worker.h"
+#include "consoles/serial/kline_worker.h"
 
 namespace vq {
 
@@ -66,52 +66,6 @@ void Iso14230Blocks(DownloadPlan& plan, const KLineRegisterImage& image) {
 }
 
 }  // namespace download_steps
-
-using namespace download_steps;
-
-DownloadPlan Iso14230DownloadPlan(const KLineRegisterImage& image, uint8_t reg3C) {
-  DownloadPlan plan;
-  FixedPrefix(plan);
-  FrameTimes(plan, image);
-  BitAdjust(plan, image);
-  Register3C(plan, reg3C);
-  BusAndFrameCheck(plan, image, true);
-  InitRegisters(plan, image);
-  CopyInitValues(plan, image);
-  FrameFormat(plan, image);
-  BaudDivisor(plan, image);
-  SlowInitBlock(plan, image);
-  Iso14230Blocks(plan, image);
-  return plan;
-}
-
-DownloadPlan Kw1281DownloadPlan(const KLineRegisterImage& image, uint8_t reg3C) {
-  DownloadPlan plan;
-  FixedPrefix(plan);
-  Register3C(plan, reg3C);
-  FrameTimes(plan, image);
-  BitAdjust(plan, image);
-  BusAndFrameCheck(plan, image, true);
-  InitRegisters(plan, image);
-  CopyInitValues(plan, image);
-  FrameFormat(plan, image);
-  BaudDivisor(plan, image);
-  SlowInitBlock(plan, image);
-  return plan;
-}
-
-DownloadPlan J1708DownloadPlan(const KLineRegisterImage& image, uint8_t messagePeriod) {
-  DownloadPlan plan;
-  FixedPrefix(plan);
-  plan.push_back(DownloadStep::Register(0x42, image.utxp1t));
-  plan.push_back(DownloadStep::Register(0x44, image.ufreet));
-  plan.push_back(DownloadStep::Register(0x45, image.urxp1max));
-  Register3C(plan, messagePeriod);
-  BusAndFrameCheck(plan, image, false);
-  FrameFormat(plan, image);
-  BaudDivisor(plan, image);
-  return plan;
-}
 
 int RunDownload(const DownloadPlan& plan) {
   for (const DownloadStep& step : plan) {

@@ -34,13 +34,7 @@ struct DownloadStep {
 };
 using DownloadPlan = std::vector<DownloadStep>;
 
-// The plans of the three consoles. `reg3C` is the console's byte for register 0x3C (0 for ISO
-// 14230 and KW1281, the message period for J1708).
-DownloadPlan Iso14230DownloadPlan(const KLineRegisterImage& image, uint8_t reg3C);
-DownloadPlan Kw1281DownloadPlan(const KLineRegisterImage& image, uint8_t reg3C);
-DownloadPlan J1708DownloadPlan(const KLineRegisterImage& image, uint8_t messagePeriod);
-
-// The step groups the plans are made of, for the other consoles of the family.
+// The step groups the consoles' plans (in their profiles) are made of.
 namespace download_steps {
 void FixedPrefix(DownloadPlan& plan);                                   // 0x17, 0x3B, 0x05, 0x01
 void FrameTimes(DownloadPlan& plan, const KLineRegisterImage& image);  // 0x42 0x44 0x45 0x46 0x48

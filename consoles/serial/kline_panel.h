@@ -1,8 +1,9 @@
 // The controls of the UART engine's register image, shared by every console of the K-line family:
 // bus pins (PINSEL), frame mode (FMOD), baud rate (combo, BRG, calculated rate, data/parity,
 // stop bits), frame times, fast and slow initialisation, BITADJ. A console describes which of
-// them it has, their numbers, texts and messages in a KLinePanelConfig; KLinePanelLogic applies
-// their events to the console's image, and the Qt panel builds the widgets from the same config.
+// them it has, their numbers, texts, messages and timing rules in a KLinePanelConfig (part of its
+// profile, consoles/serial/kline_profile.h); KLinePanelLogic applies their events to the console's
+// image, and the Qt panel builds the widgets from the same config.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "consoles/serial/console_ui.h"
+#include "app/console_logic.h"
 #include "consoles/serial/kline_registers.h"
 #include "consoles/serial/kline_validators.h"
 
@@ -70,7 +71,9 @@ struct PanelEditConfig {
 };
 
 struct KLinePanelConfig {
-  KLineConsoleKind kind;  // selects the validator texts
+  // The BRG edit's message above 65535 and the rules of the timing edits.
+  const char* brgMaxMessage = "";
+  std::vector<TimingRule> timingRules;
 
   const char* fmodTitle;
   std::vector<FmodRadioConfig> fmodRadios;
@@ -106,20 +109,28 @@ struct KLinePanelConfig {
   const BusRadioConfig* BusRadio(int id) const;
   // Every numeric edit of the panel, in group order.
   std::vector<PanelEditConfig> NumericEdits() const;
+  // The rule of a timing edit, or nullptr when the control is no timing edit here.
+  const TimingRule* FindTimingRule(int controlId) const;
+  DecimalRule BrgRule() const { return BrgRuleWith(brgMaxMessage); }
 };
+
+// Pieces the consoles' panel configurations share.
+namespace panel_parts {
+// The FMOD radios of every console of the family.
+std::vector<FmodRadioConfig> StandardFmodRadios();
+// UTXP1T, UFREET and URXP1MAX, unlimited length.
+std::vector<PanelEditConfig> FrameTimeEdits();
+// W1MAX, W2MAX, W4MAX, W4SEND, three characters each.
+std::vector<PanelEditConfig> SlowInitEdits();
+}  // namespace panel_parts
 
 // Texts every panel shares.
 extern const char* const kBaudNoteText;              // the BRG formula note
 extern const char* const kDataParityItems[3];        // combo 1033
 extern const char* const kStopBitItems[2];           // combo 1034
 
-// The panels of the ISO 14230, KW1281 and J1708 consoles.
-const KLinePanelConfig& Iso14230PanelConfig();
-const KLinePanelConfig& Kw1281PanelConfig();
-const KLinePanelConfig& J1708PanelConfig();
-
 // Applies the panel's control events to a console's image and baud index.
-class KLinePanelLogic : public ControlEventSink {
+class KLinePanelLogic : public ControlPanel {
  public:
   KLinePanelLogic(const KLinePanelConfig& config, KLineRegisterImage& image, int& baudIndex);
 

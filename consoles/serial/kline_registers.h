@@ -77,10 +77,9 @@ struct KLineRegisterImage {
   uint8_t StopBits() const { return frameFormat & 0x01; }
 };
 
-// Start values of the three consoles' images.
-KLineRegisterImage Iso14230DefaultImage();
-KLineRegisterImage Kw1281DefaultImage();
-KLineRegisterImage J1708DefaultImage();
+// The slow-initialisation block the consoles start with, with their own CONB: W1MAX 50 (x20 ms),
+// W2MAX 100, W4SEND 50, W4MAX 30. (Each console's start values are in its profile.)
+std::array<uint8_t, 10> KLineSlowInitBlock(uint8_t conb);
 
 // ---- Baud table -------------------------------------------------------------------------------
 struct BaudRateEntry {

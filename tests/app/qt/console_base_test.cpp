@@ -1,5 +1,5 @@
 // The console base against the emulated board: a small console with a one-register download,
-// the K-line worker and a timer of its own that queues a frame.
+// the plain exchange loop as its worker and a timer of its own that queues a frame.
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -12,7 +12,7 @@
 #include "app/qt/console_dialog.h"
 #include "app/qt/main_dialog.h"
 #include "device/exchange_loop.h"
-#include "tests/app/qt/app_fixture.h"
+#include "tests/support/app_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -21,7 +21,7 @@ const ConsoleCaptions kTestCaptions{"Test -- Device( %d ) Connected", "Test -- N
 
 class TestConsole : public ConsoleDialog {
  public:
-  explicit TestConsole(CDialogMainA* mainDialog) : ConsoleDialog(mainDialog, kTestCaptions) {
+  explicit TestConsole(ConsoleHost* host) : ConsoleDialog(host, kTestCaptions) {
     auto* layout = new QVBoxLayout(this);
     for (const char* id : {"1014", "1003", "1015", "2"}) {
       auto* button = new QPushButton(QString::fromLatin1(id), this);
@@ -52,7 +52,9 @@ class TestConsole : public ConsoleDialog {
  protected:
   bool DownloadRegisters() override { return !failDownload && WriteRegister(0x20, 0x55) != 0; }
   StartCommandBytes StartCommand() const override { return {0x83, 0x02, 0x00}; }
-  ThreadProc WorkerProc() const override { return &KLineThreadProc; }
+  WorkerBody Worker() override {
+    return [] { return RunExchangeLoop(WorkerHooks{}); };
+  }
   void OnRunStarting() override { loopTimer_->start(); }
   void StopConsoleTimers() override { loopTimer_->stop(); }
 
@@ -69,8 +71,8 @@ class ConsoleBaseTest : public AppQtTest {
     AppQtTest::SetUp();
     main_ = std::make_unique<CDialogMainA>();
     main_->resize(1000, 700);
-    main_->RegisterConsole(kConsoleButton, [](CDialogMainA* m) { return new TestConsole(m); });
-    main_->RegisterConsole(kOtherConsoleButton, [](CDialogMainA* m) { return new TestConsole(m); });
+    main_->RegisterConsole(kConsoleButton, ConsoleFactoryOf<TestConsole>());
+    main_->RegisterConsole(kOtherConsoleButton, ConsoleFactoryOf<TestConsole>());
   }
   void TearDown() override {
     StopWorker(UiEventPump());
@@ -314,7 +316,7 @@ TEST_F(ConsoleBaseTest, ConsoleButtonsOpenOneConsoleAtATime) {
   EXPECT_FALSE(main_->Button(1017)->isEnabled());
 
   int created = 0;
-  main_->RegisterConsole(1013, [&created](CDialogMainA* m) {
+  main_->RegisterConsole(1013, [&created](ConsoleHost* m) {
     ++created;
     return new TestConsole(m);
   });

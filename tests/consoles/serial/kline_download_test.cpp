@@ -5,8 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "consoles/serial/iso14230_profile.h"
+#include "consoles/serial/j1708_profile.h"
+#include "consoles/serial/kw1281_profile.h"
 #include "consoles/serial/kline_download.h"
 #include "consoles/serial/kline_registers.h"
+#include "consoles/serial/kline_worker.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "usb/emulated/emulated_board.h"

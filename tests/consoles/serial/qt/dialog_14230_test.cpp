@@ -19,9 +19,9 @@
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
 #include "consoles/serial/qt/dialog_14230.h"
-#include "consoles/serial/qt/qt_console_timers.h"
+#include "app/qt/qt_console_timers.h"
 #include "consoles/serial/qt/serial_consoles.h"
-#include "tests/app/qt/app_fixture.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/board_packets.h"
 
 namespace vq::test {
@@ -339,7 +339,7 @@ TEST_F(Dialog14230Test, WorkerEndingByItselfStopsTheTimers) {
 
   // A late tick queues nothing while no worker runs.
   g_SendFrameRequest.store(0);
-  console_->OnTimer(kLoopTimerId);
+  console_->Apply(console_->Logic().OnTimer(kLoopTimerId));  // what a tick does
   EXPECT_EQ(g_SendFrameRequest.load(), 0);
 }
 

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "consoles/serial/console_ui.h"
+#include "app/console_ui.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "consoles/serial/qt/control_binder.h"
+#include "app/qt/control_binder.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "consoles/serial/kline_download.h"
 
-#include "device/usb_link.h"
+#include "device/board_ops.h"
 #include "consoles/serial/kline_worker.h"
 
 namespace vq {
@@ -71,11 +71,11 @@ int RunDownload(const DownloadPlan& plan) {
   for (const DownloadStep& step : plan) {
     switch (step.kind) {
       case DownloadStep::Kind::kRegister:
-        if (step.bytes.empty() || WriteRegister(step.target, step.bytes[0]) == 0) return 0;
+        if (step.bytes.empty() || !board::WriteRegister(step.target, step.bytes[0])) return 0;
         break;
       case DownloadStep::Kind::kBlock:
         if (step.bytes.size() > 0xFF ||  // the block count is one byte
-            WriteRegisterBlock(step.target, static_cast<uint8_t>(step.bytes.size()), step.bytes.data()) == 0) {
+            !board::WriteRegisterBlock(step.target, static_cast<uint8_t>(step.bytes.size()), step.bytes.data())) {
           return 0;
         }
         break;

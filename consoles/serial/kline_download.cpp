@@ -67,6 +67,56 @@ void Iso14230Blocks(DownloadPlan& plan, const KLineRegisterImage& image) {
 
 }  // namespace download_steps
 
+DownloadPlan BuildDownloadPlan(const KLineRegisterImage& image, uint8_t reg3C,
+                               std::initializer_list<PlanPart> parts) {
+  using namespace download_steps;
+  DownloadPlan plan;
+  for (PlanPart part : parts) {
+    switch (part) {
+      case PlanPart::kFixedPrefix:
+        FixedPrefix(plan);
+        break;
+      case PlanPart::kFrameTimes:
+        FrameTimes(plan, image);
+        break;
+      case PlanPart::kTransmitTimes:
+        plan.push_back(DownloadStep::Register(0x42, image.utxp1t));
+        plan.push_back(DownloadStep::Register(0x44, image.ufreet));
+        plan.push_back(DownloadStep::Register(0x45, image.urxp1max));
+        break;
+      case PlanPart::kBitAdjust:
+        BitAdjust(plan, image);
+        break;
+      case PlanPart::kRegister3C:
+        Register3C(plan, reg3C);
+        break;
+      case PlanPart::kBusAndFrameCheck:
+      case PlanPart::kBusAndFrameCheckNoUfland:
+        BusAndFrameCheck(plan, image, part == PlanPart::kBusAndFrameCheck);
+        break;
+      case PlanPart::kInitRegisters:
+        InitRegisters(plan, image);
+        break;
+      case PlanPart::kCopyInitValues:
+        CopyInitValues(plan, image);
+        break;
+      case PlanPart::kFrameFormat:
+        FrameFormat(plan, image);
+        break;
+      case PlanPart::kBaudDivisor:
+        BaudDivisor(plan, image);
+        break;
+      case PlanPart::kSlowInitBlock:
+        SlowInitBlock(plan, image);
+        break;
+      case PlanPart::kIso14230Blocks:
+        Iso14230Blocks(plan, image);
+        break;
+    }
+  }
+  return plan;
+}
+
 int RunDownload(const DownloadPlan& plan) {
   for (const DownloadStep& step : plan) {
     switch (step.kind) {

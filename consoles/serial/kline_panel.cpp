@@ -78,6 +78,26 @@ std::vector<FmodRadioConfig> StandardFmodRadios() {
   };
 }
 
+std::vector<TimingRule> SlowInitRules(const char* w1MinMessage, const char* w1MaxMessage,
+                                      const char* w2MinMessage, const char* w2MaxMessage) {
+  return {
+      {kW1Max, TimingField::kW1Max, TimingRule1To255(w1MinMessage, w1MaxMessage)},
+      {kW2Max, TimingField::kW2Max, TimingRule1To255(w2MinMessage, w2MaxMessage)},
+      {kW4Max, TimingField::kW4Max, TimingRule1To255(kMinimum1msText, kMaximum255msText)},
+      {kW4Send, TimingField::kW4Send, TimingRule1To255(kMinimum1msText, kMaximum255msText)},
+  };
+}
+
+std::vector<TimingRule> FrameTimeRules(bool urxp1maxFromZero) {
+  return {
+      {kUrxP1Max, TimingField::kUrxP1Max,
+       urxp1maxFromZero ? TimingRule0To255(kMaximum255msText)
+                        : TimingRule1To255(kMinimum1msText, kMaximum255msText)},
+      {kUtxP1T, TimingField::kUtxP1T, TimingRule0To255(kMaximum255msText)},
+      {kUFreeT, TimingField::kUFreeT, TimingRule0To255(kMaximum255msText)},
+  };
+}
+
 }  // namespace panel_parts
 
 uint32_t HexFieldValue(const std::string& text) {

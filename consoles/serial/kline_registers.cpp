@@ -2,8 +2,25 @@
 
 namespace vq {
 
-std::array<uint8_t, 10> KLineSlowInitBlock(uint8_t conb) {
-  return {conb, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00};
+KLineRegisterImage KLineStartImage(const KLineImageStart& start) {
+  KLineRegisterImage image;
+  image.utxp1t = start.utxp1t;
+  image.ufreet = start.ufreet;
+  image.urxp1max = start.urxp1max;
+  image.utxvt0 = 20;
+  image.urxvt1 = 2;
+  image.ufrmcom = static_cast<uint8_t>(0x80 | start.fmod);
+  image.pinsel = 0x00;
+  image.ufrmv = start.ufrmv;
+  image.uflencon = start.uflencon;
+  image.ufland = 0xFF;
+  image.fastInitLowTime = 25;
+  image.fastInitHighTime = 25;
+  image.slowInitAddress = start.slowInitAddress;
+  image.bitadj = 0x00;
+  image.slowInitBlock = {start.conb, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00};
+  image.brg = start.brg;
+  return image;
 }
 
 const BaudRateEntry g_BaudRateTable[kBaudRateCount] = {

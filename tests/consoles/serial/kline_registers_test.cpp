@@ -123,7 +123,7 @@ TEST(BrgValidator, ClampsAboveSixteenBitsWithTheConsolesMessage) {
 // ---- The panel -------------------------------------------------------------------------------
 class Iso14230Panel : public ::testing::Test {
  protected:
-  KLineRegisterImage image = Iso14230DefaultImage();
+  KLineRegisterImage image = Iso14230Profile().defaultImage();
   int baudIndex = 6;
   KLinePanelLogic panel{Iso14230Profile().panel, image, baudIndex};
 };
@@ -241,15 +241,15 @@ TEST(BusRadios, WhatEachConsolesRadiosDo) {
     uint8_t reg37;
     int shownRadio;  // the radio checked when the image is shown again
   } cases[] = {
-      {"KW1281 K / L", Kw1281Profile().panel, Kw1281DefaultImage(), {1107, 1097}, 0x0, true, 0, 1097},
-      {"KW1281 K / L then K2", Kw1281Profile().panel, Kw1281DefaultImage(), {1097, 1107}, 0x5, false, 0, 1107},
-      {"KW1281 K / L then K1", Kw1281Profile().panel, Kw1281DefaultImage(), {1097, 1106}, 0x0, false, 0, 1106},
-      {"KW1281 RS485 is disabled", Kw1281Profile().panel, Kw1281DefaultImage(), {1098}, 0x0, false, 0, 1106},
+      {"KW1281 K / L", Kw1281Profile().panel, Kw1281Profile().defaultImage(), {1107, 1097}, 0x0, true, 0, 1097},
+      {"KW1281 K / L then K2", Kw1281Profile().panel, Kw1281Profile().defaultImage(), {1097, 1107}, 0x5, false, 0, 1107},
+      {"KW1281 K / L then K1", Kw1281Profile().panel, Kw1281Profile().defaultImage(), {1097, 1106}, 0x0, false, 0, 1106},
+      {"KW1281 RS485 is disabled", Kw1281Profile().panel, Kw1281Profile().defaultImage(), {1098}, 0x0, false, 0, 1106},
       // J1708 leaves CONB (0xFB, ENL set) alone.
-      {"J1708 third pair", J1708Profile().panel, J1708DefaultImage(), {1098}, 0xA, true, 0x40, 1098},
-      {"J1708 back to K1", J1708Profile().panel, J1708DefaultImage(), {1098, 1106}, 0x0, true, 0x00, 1106},
-      {"J1708 K2", J1708Profile().panel, J1708DefaultImage(), {1098, 1107}, 0x5, true, 0x00, 1107},
-      {"ISO 14230 keeps ENL", Iso14230Profile().panel, Iso14230DefaultImage(), {1107}, 0x5, true, 0, 1107},
+      {"J1708 third pair", J1708Profile().panel, J1708Profile().defaultImage(), {1098}, 0xA, true, 0x40, 1098},
+      {"J1708 back to K1", J1708Profile().panel, J1708Profile().defaultImage(), {1098, 1106}, 0x0, true, 0x00, 1106},
+      {"J1708 K2", J1708Profile().panel, J1708Profile().defaultImage(), {1098, 1107}, 0x5, true, 0x00, 1107},
+      {"ISO 14230 keeps ENL", Iso14230Profile().panel, Iso14230Profile().defaultImage(), {1107}, 0x5, true, 0, 1107},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,7 +276,7 @@ TEST(KLinePanels, KW1281AndJ1708OwnTheirOwnControls) {
   EXPECT_FALSE(J1708Profile().panel.HasControl(1057));   // no BITADJ
   EXPECT_FALSE(Iso14230Profile().panel.HasControl(1023));  // the frame's length-byte box
 
-  KLineRegisterImage image = Kw1281DefaultImage();
+  KLineRegisterImage image = Kw1281Profile().defaultImage();
   int baudIndex = 6;
   KLinePanelLogic panel(Kw1281Profile().panel, image, baudIndex);
   const UiUpdate update = panel.OnTextChanged(1163, "0");

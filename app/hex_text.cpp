@@ -73,4 +73,20 @@ std::string BytesToHexText(const uint8_t* bytes, size_t count) {
   return text;
 }
 
+std::string HexBytesText(const std::vector<uint8_t>& bytes) { return BytesToHexText(bytes.data(), bytes.size()); }
+
+std::string HexByteText(uint8_t value) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%.2X", value);
+  return text;
+}
+
+std::vector<uint8_t> ParseHexBytes(const std::string& text, size_t limit, bool& truncated) {
+  std::string cleaned = text;
+  std::vector<uint8_t> bytes = HexTextToBytes(cleaned);
+  truncated = bytes.size() > limit;
+  if (truncated) bytes.resize(limit);
+  return bytes;
+}
+
 }  // namespace vq

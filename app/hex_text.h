@@ -39,5 +39,13 @@ std::string FilterHexInput(const std::string& text, bool keepLineBreaks);
 
 // Bytes as a hex edit shows them: "%.2X " per byte ("01 02 0A ").
 std::string BytesToHexText(const uint8_t* bytes, size_t count);
+// The same for a vector: the form the consoles' hex edits are rewritten in.
+std::string HexBytesText(const std::vector<uint8_t>& bytes);
+// One byte as "%.2X".
+std::string HexByteText(uint8_t value);
+
+// A hex text as bytes (blanks and line breaks removed, two digits a byte) with at most `limit`
+// bytes; `truncated` tells whether text was left over.
+std::vector<uint8_t> ParseHexBytes(const std::string& text, size_t limit, bool& truncated);
 
 }  // namespace vq

@@ -75,7 +75,7 @@ void RunLoopPasses(benchmark::State& state, size_t records) {
     events[i][3] = 0x00;  // CAN frames
   }
   vq::WorkerHooks hooks;
-  hooks.texts = vq::kKLineExitTexts;
+  hooks.texts = vq::kDeviceExitTexts;
   hooks.beforePass = [&](vq::ExchangeLoop&) {
     if (!state.KeepRunning()) return false;
     if (records > 0) EmulatedBoardLink::board().QueueEventRecords(events);

@@ -11,15 +11,7 @@
 
 namespace vq {
 
-const ExitTexts kISO14230ExitTexts{
-    "Device error! write RD",
-    "Device error! write 2",
-    "Device error! write 1",
-    "Device error! Read 1",
-    "VQ2640 K Line overload!",
-};
-
-const ExitTexts kKLineExitTexts{
+const ExitTexts kDeviceExitTexts{
     "Device Error! write RD",
     "Device Error! write 2",
     "Device Error! write 1",
@@ -40,7 +32,7 @@ bool IsUartEngineFramePacket(const uint8_t* packet) {
   return packet[0] == CMD_WRITE_DATA && packet[1] == kDataTargetFrameFifo;
 }
 
-void FillUartFrameSentRecordNoInit(const uint8_t* packet, MessageRecord& record) {
+void FillUartFrameSentRecord(const uint8_t* packet, MessageRecord& record) {
   const uint16_t length = ReadLe16(packet + 2);
   // The length word counts the header word and the frame bytes; the frame bytes start at byte 6.
   size_t bytes = length >= 2 ? length - 2u : 0u;
@@ -51,23 +43,12 @@ void FillUartFrameSentRecordNoInit(const uint8_t* packet, MessageRecord& record)
   std::memcpy(record.data, packet + 6, bytes);
 }
 
-void FillUartFrameSentRecord(const uint8_t* packet, MessageRecord& record) {
-  FillUartFrameSentRecordNoInit(packet, record);
-  const KLineFrameHeader header{record.info};
-  if (header.InitKind() == kInitSlow) {
-    record.slowInitAddress = g_SlowInitAddress.load(std::memory_order_relaxed);
-  } else if (header.InitKind() == kInitFast) {
-    record.fastInitLow = g_FastInitLowTime.load(std::memory_order_relaxed);
-    record.fastInitHigh = g_FastInitHighTime.load(std::memory_order_relaxed);
-  }
-}
-
 void ClassifyEventByKind(const uint8_t* event, uint8_t& direction, uint8_t& busType) {
   direction = EventRecordDirection(event);
   busType = EventRecordBusType(event);
 }
 
-ExchangeLoop::ExchangeLoop(const WorkerHooks& hooks, void* param) : hooks_(hooks), param_(param) {}
+ExchangeLoop::ExchangeLoop(const WorkerHooks& hooks) : hooks_(hooks) {}
 
 void ExchangeLoop::Fail(const char* text) {
   ending_ = true;
@@ -300,36 +281,9 @@ bool ExchangeLoop::AppendEventRecords(size_t count) {
   return true;
 }
 
-uint32_t RunExchangeLoop(const WorkerHooks& hooks, void* param) {
-  ExchangeLoop loop(hooks, param);
+uint32_t RunExchangeLoop(const WorkerHooks& hooks) {
+  ExchangeLoop loop(hooks);
   return loop.Run();
-}
-
-// ---- The two K-line workers --------------------------------------------------------------------
-
-uint32_t ISO14230ThreadProc(void* param) {
-  WorkerHooks hooks;
-  hooks.texts = kISO14230ExitTexts;
-  return RunExchangeLoop(hooks, param);
-}
-
-namespace {
-
-RecordAction UpdateKW1281BlockCounter(ExchangeLoop&, MessageRecord&, const ReplyPacket& reply) {
-  // Only a frame whose byte 1 was really received says anything about the block counter.
-  if (reply.frameBytes >= 2) {
-    g_KW1281BlockCounter.store(static_cast<uint8_t>(reply.payload[1] + 1), std::memory_order_relaxed);
-  }
-  return RecordAction::kAppend;
-}
-
-}  // namespace
-
-uint32_t KLineThreadProc(void* param) {
-  WorkerHooks hooks;
-  hooks.texts = kKLineExitTexts;
-  hooks.onByteFrame = UpdateKW1281BlockCounter;
-  return RunExchangeLoop(hooks, param);
 }
 
 }  // namespace vq

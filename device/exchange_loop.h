@@ -1,5 +1,5 @@
-// The exchange loop every worker runs while a console owns the board, and the two K-line workers
-// built on it.
+// The exchange loop every worker runs while a console owns the board. The workers themselves live
+// with their console families (the K-line workers in consoles/serial/kline_worker.h).
 //
 // One pass: write the queued packet (g_SendFrameRequest set) or the poll, read the reply (up to 268
 // bytes, 1500 ms), stop on the protection flag, release the queued packet on REPLY_TX_DONE, and
@@ -28,9 +28,11 @@
 // TP2.0 answers, simulator matching), whether REPLY_TX_DONE releases the queued packet, its own
 // reply handling (logic analyser) and its exit texts.
 //
-// The thread priority is not a property of the loop: the same procedure (KLineThreadProc) runs at
-// the highest priority for most consoles and at normal priority for J1708, so each console passes
-// it to StartWorker.
+// A worker is a procedure of its console family that fills WorkerHooks and calls RunExchangeLoop;
+// the hooks reach the logic object the worker serves through their captures (BindWorker gives the
+// procedure that object, typed). The thread priority is not a property of the loop: the same
+// procedure runs at the highest priority for most consoles and at normal priority for J1708, so
+// each console passes it to StartWorker.
 #pragma once
 
 #include <cstddef>
@@ -51,8 +53,8 @@ struct ExitTexts {
   const char* protection;  // step 6: REPLY_KLINE_PROTECTION
 };
 
-extern const ExitTexts kISO14230ExitTexts;
-extern const ExitTexts kKLineExitTexts;
+// The texts of a worker that names none of its own (the UART-engine consoles' texts).
+extern const ExitTexts kDeviceExitTexts;
 
 // Where the send step (steps 3 and 4) leaves the pass.
 enum class SendOutcome {
@@ -88,9 +90,10 @@ class ExchangeLoop;
 
 // The differences of one worker from the plain loop. Hooks are called on the worker thread; a hook
 // given a record must not append to the ring itself (the record is a draft of the ring's next slot,
-// copied into it only when the hook lets it be appended).
+// copied into it only when the hook lets it be appended). Every hook is a std::function: an empty
+// one means the plain loop's behaviour.
 struct WorkerHooks {
-  ExitTexts texts = kKLineExitTexts;
+  ExitTexts texts = kDeviceExitTexts;
 
   // Before step 1 (status lines, time-outs of the simulators).
   std::function<void(ExchangeLoop&)> onEnter;
@@ -101,11 +104,13 @@ struct WorkerHooks {
   // uses the four settings below.
   std::function<SendOutcome(ExchangeLoop&)> sendQueued;
   // A packet that is logged and released right after its write, without reading in that pass.
-  bool (*isLoggedOnWrite)(const uint8_t* packet) = nullptr;  // nullptr: UART-engine frame packets
+  // Empty: UART-engine frame packets.
+  std::function<bool(const uint8_t* packet)> isLoggedOnWrite;
   // The busy bit such a packet waits for (step 3). The UART engine: register 0x31, bit 7.
   BusyBit busyBit{true, 0x31, 0x80};
-  // The sent record such a packet becomes (time and number are set by the loop).
-  void (*fillSentRecord)(const uint8_t* packet, MessageRecord& record) = nullptr;  // UART frame
+  // The sent record such a packet becomes (time and number are set by the loop). Empty:
+  // FillUartFrameSentRecord.
+  std::function<void(const uint8_t* packet, MessageRecord& record)> fillSentRecord;
   // After such a packet: poll and read in the same pass (LIN) instead of ending the pass.
   bool pollAfterLoggedWrite = false;
 
@@ -114,8 +119,8 @@ struct WorkerHooks {
 
   // Step 8.
   ReplyPayloadRule payloadRule = ReplyPayloadRule::kByteFrameOrEvents;
-  // Direction and bus type of a received event record; nullptr: by its kind nibble.
-  void (*classifyEvent)(const uint8_t* event, uint8_t& direction, uint8_t& busType) = nullptr;
+  // Direction and bus type of a received event record. Empty: by its kind nibble.
+  std::function<void(const uint8_t* event, uint8_t& direction, uint8_t& busType)> classifyEvent;
   // A received byte frame, filled as a received record (time, direction 1, bus type 1, info word,
   // the bytes read), before it is counted.
   std::function<RecordAction(ExchangeLoop&, MessageRecord&, const ReplyPacket&)> onByteFrame;
@@ -131,13 +136,12 @@ struct WorkerHooks {
 
 class ExchangeLoop {
  public:
-  ExchangeLoop(const WorkerHooks& hooks, void* param);
+  explicit ExchangeLoop(const WorkerHooks& hooks);
 
   // Steps 1 to 11. Returns the thread's result, 0.
   uint32_t Run();
 
   // ---- For hooks -----------------------------------------------------------------------------
-  void* Param() const { return param_; }
   const WorkerHooks& Hooks() const { return hooks_; }
   // Ends the run at the end of the current step with this text (step 10).
   void Fail(const char* text);
@@ -162,7 +166,6 @@ class ExchangeLoop {
   bool AppendEventRecords(size_t count);
 
   const WorkerHooks hooks_;
-  void* param_;
   bool ending_ = false;
   const char* exitText_ = nullptr;
   ReplyPacket reply_;
@@ -170,26 +173,17 @@ class ExchangeLoop {
 };
 
 // Runs the loop with `hooks` on the calling thread (the body of every worker procedure).
-uint32_t RunExchangeLoop(const WorkerHooks& hooks, void* param = nullptr);
+uint32_t RunExchangeLoop(const WorkerHooks& hooks);
 
 // ---- Pieces the workers share ----------------------------------------------------------------
 // ['W' 0x57, 0x3F, ...]: a frame for the UART engine's FIFO.
 bool IsUartEngineFramePacket(const uint8_t* packet);
 // The record of a sent UART-engine frame packet: direction 0, bus type 1, info word = its
-// KLineFrameHeader, data = its (length word - 2) frame bytes (at most 260), and the initialisation
-// bytes its kind asks for (5-baud address for kind 2, fast-init times for kind 1).
+// KLineFrameHeader, data = its (length word - 2) frame bytes (at most 260). The initialisation
+// bytes are the K-line workers' addition (consoles/serial/kline_worker.h).
 void FillUartFrameSentRecord(const uint8_t* packet, MessageRecord& record);
-// The same without the initialisation bytes (LIN).
-void FillUartFrameSentRecordNoInit(const uint8_t* packet, MessageRecord& record);
 // Direction and bus type of an event record by its kind: 2 J1850 (direction from byte 0 bit 7),
 // 3 error report, any other CAN; the last two received.
 void ClassifyEventByKind(const uint8_t* event, uint8_t& direction, uint8_t& busType);
-
-// ---- The two K-line workers --------------------------------------------------------------------
-// CDialog14230's worker.
-uint32_t ISO14230ThreadProc(void* param);
-// The worker of the KW1281, ISO 9141 user-mode, J1708 and SCI consoles; every received byte frame
-// of at least 2 bytes sets g_KW1281BlockCounter to its byte 1 + 1.
-uint32_t KLineThreadProc(void* param);
 
 }  // namespace vq

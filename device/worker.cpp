@@ -6,10 +6,6 @@
 
 namespace vq {
 
-std::atomic<uint8_t> g_FastInitLowTime{0};
-std::atomic<uint8_t> g_FastInitHighTime{0};
-std::atomic<uint8_t> g_SlowInitAddress{0};
-std::atomic<uint8_t> g_KW1281BlockCounter{0};
 std::atomic<int> g_MultiFrameSendPending{0};
 std::atomic<int> g_RegWriteRequest{0};
 
@@ -29,7 +25,21 @@ void WaitForEndingWorker(EventPump& pump) {
   if (g_ProtocolRunning.load(std::memory_order_acquire) == 0 && worker.Started()) worker.Join(pump);
 }
 
-bool StartWorker(ThreadProc proc, void* param, bool highestPriority) {
+namespace {
+
+// The body of the one worker. Written only by StartWorker while no worker thread exists (a
+// previous one has been joined), read only by that worker: thread creation orders the two.
+WorkerBody& CurrentBody() {
+  static WorkerBody body;
+  return body;
+}
+
+uint32_t RunCurrentBody(void*) { return CurrentBody()(); }
+
+}  // namespace
+
+bool StartWorker(WorkerBody body, bool highestPriority) {
+  if (!body) return false;
   WorkerThread& worker = WorkerThreadObject();
   if (worker.Started()) {
     if (!worker.Finished() && g_ProtocolRunning.load(std::memory_order_acquire) != 0) return false;
@@ -43,8 +53,9 @@ bool StartWorker(ThreadProc proc, void* param, bool highestPriority) {
   g_MultiFrameSendPending.store(0, std::memory_order_release);
   g_RegWriteRequest.store(0, std::memory_order_release);
   // The flag is set before the thread exists, so that the worker's first test finds it set.
+  CurrentBody() = std::move(body);
   g_ProtocolRunning.store(1, std::memory_order_release);
-  if (!worker.Start(proc, param, highestPriority)) {
+  if (!worker.Start(&RunCurrentBody, nullptr, highestPriority)) {
     g_ProtocolRunning.store(0, std::memory_order_release);
     return false;
   }

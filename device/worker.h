@@ -10,17 +10,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/worker_thread.h"
 
 namespace vq {
 
-// The K-line register image's initialisation values, copied into every sent K-line record.
-extern std::atomic<uint8_t> g_FastInitLowTime;
-extern std::atomic<uint8_t> g_FastInitHighTime;
-extern std::atomic<uint8_t> g_SlowInitAddress;
-// The KW1281 console's block counter, set by KLineThreadProc from every received byte frame.
-extern std::atomic<uint8_t> g_KW1281BlockCounter;
 // The CAN consoles' second slot (long transfers) and the LIN console's register-write slot.
 extern std::atomic<int> g_MultiFrameSendPending;
 extern std::atomic<int> g_RegWriteRequest;
@@ -30,9 +25,25 @@ extern std::atomic<int> g_RegWriteRequest;
 WorkerThread& WorkerThreadObject();
 extern WorkerThread& g_WorkerThread;
 
-// Clears stale request flags, sets the run flag and starts `proc(param)`. Returns false (with the
-// run flag cleared again) when the thread could not be created, or when a worker still runs.
-bool StartWorker(ThreadProc proc, void* param, bool highestPriority = true);
+// What the worker thread runs: a console family's worker procedure bound to the logic object it
+// serves (BindWorker). Its result is the thread's result.
+using WorkerBody = std::function<uint32_t()>;
+
+// A worker procedure with its typed context: `proc(logic)` on the worker thread. The logic object
+// outlives the run (a console's logic lives as long as its window, and Stop joins the worker).
+template <typename T>
+struct WorkerContextOf {
+  using type = T;
+};
+template <typename Logic>
+WorkerBody BindWorker(uint32_t (*proc)(Logic&), typename WorkerContextOf<Logic>::type& logic) {
+  return [proc, &logic] { return proc(logic); };
+}
+
+// Clears stale request flags, sets the run flag and starts `body` on the worker thread. Returns
+// false (with the run flag cleared again) when the thread could not be created, when a worker
+// still runs, or when `body` is empty.
+bool StartWorker(WorkerBody body, bool highestPriority = true);
 // Nothing while g_ProtocolRunning is 0 (a worker that ended by itself is only joined); otherwise
 // clears it, waits for the worker with `pump` keeping events flowing, clears g_SendFrameRequest.
 void StopWorker(EventPump& pump = UiEventPump());

@@ -1,22 +1,137 @@
 #include "app/qt/console_dialog.h"
 
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QMetaObject>
+#include <QPushButton>
 #include <QWidget>
 
-#include "app/qt/main_dialog.h"
+#include "app/qt/control_binder.h"
+#include "app/qt/control_ids.h"
+#include "app/qt/qt_console_timers.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "platform/message_box.h"
 
 namespace vq {
 
-ConsoleDialog::ConsoleDialog(CDialogMainA* mainDialog, ConsoleCaptions captions)
-    : QDialog(mainDialog), m_pMainDialog(mainDialog), captions_(captions) {
+// Hands a worker's updates to the user-interface thread; the window applies them in order. A post
+// that arrives after the window has gone is dropped by Qt with its context object.
+class ConsoleDialog::Poster : public UiUpdatePoster {
+ public:
+  explicit Poster(ConsoleDialog* dialog) : dialog_(dialog) {}
+  void Post(UiUpdate update) override {
+    ConsoleDialog* dialog = dialog_;
+    QMetaObject::invokeMethod(
+        dialog, [dialog, update = std::move(update)] { dialog->Apply(update); }, Qt::QueuedConnection);
+  }
+
+ private:
+  ConsoleDialog* dialog_;
+};
+
+ConsoleDialog::ConsoleDialog(ConsoleHost* host, ConsoleCaptions captions)
+    : QDialog(host ? host->ConsoleParent() : nullptr),
+      host_(host),
+      captions_(captions),
+      timers_(new QtConsoleTimers(this)) {
   // A top-level window of its own, not modal: the main window stays usable beside it.
   setModal(false);
 }
 
-ConsoleDialog::~ConsoleDialog() = default;
+ConsoleDialog::~ConsoleDialog() {
+  // The controls are deleted after the logic; a focused edit's last focus-out must not reach it,
+  // nor a tick or a worker's post.
+  delete binder_;
+  binder_ = nullptr;
+  timers_->SetTickHandler(nullptr);
+  if (logic_) logic_->SetUiPoster(nullptr);
+}
+
+void ConsoleDialog::AttachLogic() {
+  if (!logic_ || binder_ != nullptr) return;
+  binder_ = new ControlBinder(this, *logic_);
+  binder_->BindAll();
+  timers_->SetTickHandler([this](int id) { Apply(logic_->OnTimer(id)); });
+  poster_ = std::make_unique<Poster>(this);
+  logic_->SetUiPoster(poster_.get());
+  UpdateDeviceStatus();
+  logic_->LoadDefaultSettings();
+  Apply(logic_->UpdateControls());
+}
+
+void ConsoleDialog::Apply(const UiUpdate& update) {
+  if (binder_ != nullptr) binder_->Apply(update);
+}
+
+QGridLayout* ConsoleDialog::MakeButtons(const std::vector<ConsoleButton>& table, int columns) {
+  auto* grid = new QGridLayout;
+  int index = 0;
+  for (const ConsoleButton& row : table) {
+    auto* button = Numbered(new QPushButton(Utf8(row.text), this), row.id);
+    button->setAutoDefault(false);
+    grid->addWidget(button, index / columns, index % columns);
+    ++index;
+    const int id = row.id;
+    switch (row.role) {
+      case ButtonRole::kStart:
+        startButtons_ << button->objectName();
+        connect(button, &QPushButton::clicked, this, &ConsoleDialog::OnBnClickedSetAndRun);
+        break;
+      case ButtonRole::kStop:
+        runButtons_ << button->objectName();
+        connect(button, &QPushButton::clicked, this, &ConsoleDialog::OnBnClickedStop);
+        break;
+      case ButtonRole::kRun:
+        runButtons_ << button->objectName();
+        connect(button, &QPushButton::clicked, this, [this, id] {
+          if (logic_) Apply(logic_->OnButton(id));
+        });
+        break;
+      case ButtonRole::kAction:
+        connect(button, &QPushButton::clicked, this, [this, id] {
+          if (logic_) Apply(logic_->OnButton(id));
+        });
+        break;
+      case ButtonRole::kExit:
+        connect(button, &QPushButton::clicked, this, &ConsoleDialog::OnBnClickedExit);
+        break;
+    }
+  }
+  return grid;
+}
+
+bool ConsoleDialog::DownloadRegisters() { return logic_ && logic_->DownloadRegisters(); }
+
+StartCommandBytes ConsoleDialog::StartCommand() const {
+  return logic_ ? logic_->StartCommand() : StartCommandBytes{};
+}
+
+WorkerBody ConsoleDialog::Worker() { return logic_ ? logic_->Worker() : WorkerBody(); }
+
+bool ConsoleDialog::WorkerHighestPriority() const { return !logic_ || logic_->WorkerHighestPriority(); }
+
+EngineReset ConsoleDialog::ResetKind() const {
+  return logic_ ? logic_->ResetKind() : EngineReset::kProtocolEngine;
+}
+
+QStringList ConsoleDialog::StartButtonNames() const {
+  if (!startButtons_.isEmpty() || !runButtons_.isEmpty()) return startButtons_;
+  return {QStringLiteral("1014")};
+}
+
+QStringList ConsoleDialog::RunButtonNames() const {
+  if (!startButtons_.isEmpty() || !runButtons_.isEmpty()) return runButtons_;
+  return {QStringLiteral("1003"), QStringLiteral("1015")};
+}
+
+void ConsoleDialog::OnRunStarting() {
+  if (logic_) logic_->OnRunStarting();
+}
+
+void ConsoleDialog::StopConsoleTimers() {
+  if (logic_) Apply(logic_->StopTimers());
+}
 
 QString ConsoleDialog::StatusCaption() const {
   if (g_DeviceConnected.load()) {
@@ -65,13 +180,13 @@ void ConsoleDialog::OnBnClickedSetAndRun() {
   const StartCommandBytes start = StartCommand();
   SendStartCommand(start.mode, start.family, start.extra);
   OnRunStarting();
-  if (!StartWorker(WorkerProc(), m_pMainDialog, WorkerHighestPriority())) {
+  if (!StartWorker(Worker(), WorkerHighestPriority())) {
     // No worker to send the stop packet: send it here so the engine does not keep running.
     SendStopCommand();
     UpdateDeviceStatus();
     return;
   }
-  if (m_pMainDialog) m_pMainDialog->SetTraceTimer();
+  if (host_) host_->SetTraceTimer();
   UpdateDeviceStatus();
 }
 
@@ -89,7 +204,7 @@ bool ConsoleDialog::RefuseWhileRunning(const QString& caption) {
 }
 
 void ConsoleDialog::CloseConsole() {
-  if (m_pMainDialog) m_pMainDialog->EnableConsoleButtons();
+  if (host_) host_->EnableConsoleButtons();
   QDialog::reject();  // hides; the console keeps its settings
 }
 
@@ -105,7 +220,7 @@ void ConsoleDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (m_pMainDialog) m_pMainDialog->EnableConsoleButtons();
+  if (host_) host_->EnableConsoleButtons();
   event->accept();
 }
 

@@ -1,8 +1,10 @@
-// The base every console window builds on: the status setter, the Start and Stop sequences, and
-// the refusal to close while a worker runs. A console supplies its captions, its register
-// download, its start packet and its worker; the base runs them in the order every console
-// shares. A console is created once by the main dialog and only hidden when it closes, so it keeps
-// its settings until the program ends.
+// The base every console window builds on: the status setter, the Start and Stop sequences, the
+// refusal to close while a worker runs, and the wiring of the console's logic (app/console_logic.h):
+// the control binder, the console timers with their ticks, the buttons from a declarative table,
+// and the updates a worker posts. A console window supplies its captions, its logic object and the
+// layout of its controls; the base runs Start (download, start packet, worker) and Stop in the
+// order every console shares. A console is created once by the main dialog and only hidden when it
+// closes, so it keeps its settings until the program ends.
 #pragma once
 
 #include <QDialog>
@@ -10,40 +12,48 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "app/console_captions.h"
-#include "platform/worker_thread.h"
+#include "app/console_logic.h"
+#include "app/qt/console_host.h"
+#include "app/qt/qt_console_timers.h"
 
 class QCloseEvent;
+class QGridLayout;
+class QPushButton;
 
 namespace vq {
 
-class CDialogMainA;
+class ControlBinder;
 
-// The engine reset of a console's Start.
-enum class EngineReset {
-  kProtocolEngine,  // ResetProtocolEngine before the download (UART-engine consoles)
-  kJ1850Engine,     // ResetJ1850Engine after the download (J1850)
-  kNone,            // no reset (CAN)
+// What a push button of a console does.
+enum class ButtonRole {
+  kStart,   // Start ("Set and Run"): enabled while connected and stopped
+  kStop,    // Stop: enabled while running
+  kRun,     // to the logic's OnButton; enabled while running (Send, ...)
+  kAction,  // to the logic's OnButton; left enabled (Default Set, ...)
+  kExit,    // Exit: the running refusal, then closes
 };
 
-// The start packet's bytes after CMD_START.
-struct StartCommandBytes {
-  uint8_t mode = 0;
-  uint8_t family = 0;
-  uint8_t extra = 0;
+// One row of a console's button table.
+struct ConsoleButton {
+  int id;            // its number (objectName)
+  const char* text;  // UTF-8
+  ButtonRole role;
 };
 
 class ConsoleDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // `mainDialog` owns the console (it is the Qt parent: the console is a top-level window that
-  // lives as long as the main dialog) and is the worker's argument.
-  ConsoleDialog(CDialogMainA* mainDialog, ConsoleCaptions captions);
+  // `host` holds the console (its ConsoleParent is the Qt parent: the console is a top-level
+  // window that lives as long as the host).
+  ConsoleDialog(ConsoleHost* host, ConsoleCaptions captions);
   ~ConsoleDialog() override;
 
-  CDialogMainA* m_pMainDialog;
+  ConsoleHost* Host() const { return host_; }
 
   // Caption from g_DeviceConnected, and the Start/Stop/Send enabling from g_DeviceConnected and
   // g_ProtocolRunning: connected and running: start buttons off, run buttons on; connected and
@@ -72,14 +82,37 @@ class ConsoleDialog : public QDialog {
   // Esc: the same as Exit.
   void reject() override;
 
+  // ---- The logic's wiring (nullptr/empty for a console without a logic object) ----------------
+  ControlBinder* Binder() const { return binder_; }
+  QtConsoleTimers& Timers() const { return *timers_; }
+  // Applies an update of the logic to the window's controls.
+  void Apply(const UiUpdate& update);
+
  protected:
-  // ---- What each console supplies ------------------------------------------------------------
+  // ---- Wiring a logic object ------------------------------------------------------------------
+  // Takes the console's logic (built on Timers()) and returns it typed. Call in the constructor's
+  // initialiser list.
+  template <typename Logic>
+  Logic* Adopt(std::unique_ptr<Logic> logic) {
+    Logic* typed = logic.get();
+    logic_ = std::move(logic);
+    return typed;
+  }
+  // After the controls are built: binds every numbered control to the logic, routes the timers'
+  // ticks and the worker's posts to it, then shows the logic's defaults (UpdateDeviceStatus,
+  // LoadDefaultSettings, UpdateControls).
+  void AttachLogic();
+  // The buttons of `table` as a grid of `columns`, numbered, connected by their roles; none is a
+  // default button (Return in an edit must not start or send anything).
+  QGridLayout* MakeButtons(const std::vector<ConsoleButton>& table, int columns);
+
+  // ---- What each console supplies (by default its logic's answers) ----------------------------
   // Writes the console's register image to the chip; false when a write failed.
-  virtual bool DownloadRegisters() = 0;
-  virtual StartCommandBytes StartCommand() const = 0;
-  virtual ThreadProc WorkerProc() const = 0;
-  virtual bool WorkerHighestPriority() const { return true; }
-  virtual EngineReset ResetKind() const { return EngineReset::kProtocolEngine; }
+  virtual bool DownloadRegisters();
+  virtual StartCommandBytes StartCommand() const;
+  virtual WorkerBody Worker();
+  virtual bool WorkerHighestPriority() const;
+  virtual EngineReset ResetKind() const;
 
   // Caption of the plug-in box ("Device not Connect", "Device Not Connect", ...).
   virtual QString NotConnectedCaption() const { return QStringLiteral("Device not Connect"); }
@@ -89,17 +122,16 @@ class ConsoleDialog : public QDialog {
   virtual QString ExitRefusalCaption() const { return QStringLiteral("Please Stop VQ2640"); }
   virtual QString CloseRefusalCaption() const { return QStringLiteral("Please Stop VQ2640"); }
 
-  // objectNames of the buttons enabled while stopped (Start) and while running (Stop, Send, ...).
-  virtual QStringList StartButtonNames() const { return {QStringLiteral("1014")}; }
-  virtual QStringList RunButtonNames() const {
-    return {QStringLiteral("1003"), QStringLiteral("1015")};
-  }
+  // objectNames of the buttons enabled while stopped (Start) and while running (Stop, Send, ...):
+  // from the button table; without one, 1014 and 1003/1015.
+  virtual QStringList StartButtonNames() const;
+  virtual QStringList RunButtonNames() const;
 
   // Called right before the worker starts (after CMD_START), e.g. to reset a block counter.
-  virtual void OnRunStarting() {}
+  virtual void OnRunStarting();
   // Kills the console's own timers, so none queues a frame while no worker runs. Called by Stop
   // and when the main dialog finds that the worker has ended.
-  virtual void StopConsoleTimers() {}
+  virtual void StopConsoleTimers();
 
   // ---- Shared pieces ---------------------------------------------------------------------------
   // True while a worker runs; false (after the running box) otherwise. For Close-like handlers
@@ -113,7 +145,16 @@ class ConsoleDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  class Poster;
+
+  ConsoleHost* host_;
   ConsoleCaptions captions_;
+  QtConsoleTimers* timers_;
+  std::unique_ptr<ConsoleLogic> logic_;
+  ControlBinder* binder_ = nullptr;
+  std::unique_ptr<Poster> poster_;
+  QStringList startButtons_;
+  QStringList runButtons_;
 };
 
 }  // namespace vq

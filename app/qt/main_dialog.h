@@ -13,6 +13,8 @@
 #include <map>
 #include <vector>
 
+#include "app/qt/console_host.h"
+
 class QPushButton;
 class QResizeEvent;
 class QScrollBar;
@@ -37,9 +39,16 @@ constexpr int kConsoleButtonIds[14] = {1007, 1008, 1006, 1009, 1010, 1013, 1003,
                                        1004, 1005, 1011, 1160, 1014, 1015, 1017};
 constexpr int kLogicButtonId = 1017;  // the modal tool: shown with exec, no buttons disabled
 
-using ConsoleFactory = std::function<ConsoleDialog*(CDialogMainA* mainDialog)>;
+// Builds a console's window for its host (the main dialog).
+using ConsoleFactory = std::function<ConsoleDialog*(ConsoleHost* host)>;
 
-class CDialogMainA : public QWidget {
+// The factory of a console window class whose constructor takes its host.
+template <typename Console>
+ConsoleFactory ConsoleFactoryOf() {
+  return [](ConsoleHost* host) -> ConsoleDialog* { return new Console(host); };
+}
+
+class CDialogMainA : public QWidget, public ConsoleHost {
   Q_OBJECT
 
  public:
@@ -62,11 +71,12 @@ class CDialogMainA : public QWidget {
   void OnConsoleButton(int buttonId);
   void DisableConsoleButtons();
   // Enables the buttons that have a console.
-  void EnableConsoleButtons();
+  void EnableConsoleButtons() override;
+  QWidget* ConsoleParent() override { return this; }
   QPushButton* Button(int buttonId) const;
 
   // ---- The list timer ------------------------------------------------------------------------
-  void SetTraceTimer();
+  void SetTraceTimer() override;
   void KillTraceTimer();
   bool TraceTimerActive() const;
   // One tick of the list timer: jumps to the newest page when the count changed; when the run

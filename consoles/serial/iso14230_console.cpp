@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/console_captions.h"
 #include "app/hex_text.h"
 #include "consoles/serial/kline_download.h"
 #include "consoles/serial/kline_validators.h"
+#include "consoles/serial/kline_worker.h"
 #include "device/frame_layouts.h"
-#include "app/console_captions.h"
 #include "device/usb_link.h"
 
 namespace vq {
@@ -31,14 +32,6 @@ const char* const kFrameTypeItems[4] = {"0: No address Info", "1: CARB(9141-2)",
 using namespace iso14230_ids;
 namespace texts = iso14230_texts;
 
-std::vector<uint8_t> ParseHexBytes(const std::string& text, size_t limit, bool& truncated) {
-  std::string cleaned = text;
-  std::vector<uint8_t> bytes = HexTextToBytes(cleaned);
-  truncated = bytes.size() > limit;
-  if (truncated) bytes.resize(limit);
-  return bytes;
-}
-
 namespace {
 
 // A period typed as decimal, kept within what a timer takes.
@@ -49,12 +42,14 @@ int PeriodValue(const std::string& text) {
 
 }  // namespace
 
-Iso14230Console::Iso14230Console(ConsoleTimers& timers) : timers_(timers), panel_(Iso14230PanelConfig(), image, baudIndex) {
+Iso14230Console::Iso14230Console(ConsoleTimers& timers)
+    : ConsoleLogic(timers), panel_(Iso14230Profile().panel, image, baudIndex) {
+  SetPanel(&panel_);
   LoadDefaultSettings();
   frame.format = Iso14230FormatByte(frame.frameType, frame.additionalLengthFlag, frame.data.size());
 }
 
-void Iso14230Console::LoadDefaultSettings() { image = Iso14230DefaultImage(); }
+void Iso14230Console::LoadDefaultSettings() { image = Iso14230Profile().defaultImage(); }
 
 UiUpdate Iso14230Console::UpdateFrameChecksum() const {
   UiUpdate update;
@@ -105,35 +100,21 @@ UiUpdate Iso14230Console::UpdateControls() {
   return update;
 }
 
-int Iso14230Console::WriteISO14230Registers() const { return RunDownload(Iso14230DownloadPlan(image, reg3C)); }
-
-UiUpdate Iso14230Console::OnDataText(const std::string& text) {
-  UiUpdate update;
-  bool truncated = false;
-  frame.data = ParseHexBytes(text, kIso14230MaxData, truncated);
-  if (truncated) {
-    update.SetText(kData, HexBytesText(frame.data));
-    update.Box(texts::kDataTooLong);
-  }
-  // UpdateFrameHeader derives the format byte again: a CARB byte typed by the user becomes 0x68.
-  update.Append(UpdateFrameHeader());
-  return update;
+int Iso14230Console::WriteISO14230Registers() const {
+  return RunDownload(Iso14230Profile().downloadPlan(image, reg3C));
 }
 
-UiUpdate Iso14230Console::OnTesterText(const std::string& text) {
-  UiUpdate update;
-  bool truncated = false;
-  testerPresent.bytes = ParseHexBytes(text, kTesterPresentMaxBytes, truncated);
-  if (truncated) {
-    update.SetText(kTesterData, HexBytesText(testerPresent.bytes));
-    update.Box(texts::kTesterTooLong);
-  }
-  update.SetText(kTesterChecksum, HexByteText(testerPresent.Checksum()));
-  return update;
+StartCommandBytes Iso14230Console::StartCommand() const { return {StartMode(), kEngineUart, 0x00}; }
+
+WorkerBody Iso14230Console::Worker() { return BindWorker(&ISO14230ThreadProc, *this); }
+
+UiUpdate Iso14230Console::OnButton(int id) {
+  if (id == kSend) return OnBnClickedSend();
+  if (id == kSendWithInit) return OnBnClickedSendWithInit();
+  return UiUpdate();  // Default Set: the button is there; it does nothing
 }
 
-UiUpdate Iso14230Console::OnTextChanged(int id, const std::string& text) {
-  if (panel_.Owns(id)) return panel_.OnTextChanged(id, text);
+UiUpdate Iso14230Console::OnOwnTextChanged(int id, const std::string& text) {
   UiUpdate update;
   switch (id) {
     case kFormat:
@@ -147,7 +128,9 @@ UiUpdate Iso14230Console::OnTextChanged(int id, const std::string& text) {
       }
       return update;
     case kData:
-      return OnDataText(text);
+      update = ReadHexEdit(kData, text, kIso14230MaxData, texts::kDataTooLong, frame.data);
+      // UpdateFrameHeader derives the format byte again: a CARB byte typed by the user becomes 0x68.
+      return update.Append(UpdateFrameHeader());
     case kLoopPeriod:
       loopPeriodMs = PeriodValue(text);
       if (loopPeriodMs == 0) {
@@ -159,13 +142,15 @@ UiUpdate Iso14230Console::OnTextChanged(int id, const std::string& text) {
       testerPeriodMs = PeriodValue(text);
       return update;
     case kTesterData:
-      return OnTesterText(text);
+      update = ReadHexEdit(kTesterData, text, kTesterPresentMaxBytes, texts::kTesterTooLong,
+                           testerPresent.bytes);
+      return update.SetText(kTesterChecksum, HexByteText(testerPresent.Checksum()));
     default:
       return update;
   }
 }
 
-UiUpdate Iso14230Console::OnFocusLost(int id, const std::string& text) {
+UiUpdate Iso14230Console::OnOwnFocusLost(int id, const std::string& text) {
   UiUpdate update;
   switch (id) {
     case kFormat:
@@ -193,8 +178,7 @@ UiUpdate Iso14230Console::OnFocusLost(int id, const std::string& text) {
   }
 }
 
-UiUpdate Iso14230Console::OnClicked(int id, bool checked) {
-  if (panel_.Owns(id)) return panel_.OnClicked(id, checked);
+UiUpdate Iso14230Console::OnOwnClicked(int id, bool checked) {
   switch (id) {
     case kAdditionalLength:
       frame.additionalLengthFlag = checked;
@@ -211,8 +195,7 @@ UiUpdate Iso14230Console::OnClicked(int id, bool checked) {
   return UiUpdate();
 }
 
-UiUpdate Iso14230Console::OnSelectionChanged(int id, int index) {
-  if (panel_.Owns(id)) return panel_.OnSelectionChanged(id, index);
+UiUpdate Iso14230Console::OnOwnSelectionChanged(int id, int index) {
   if (index < 0 || index > 3) return UiUpdate();
   if (id == kInitType) {
     initType = static_cast<uint8_t>(index);
@@ -225,7 +208,7 @@ UiUpdate Iso14230Console::OnSelectionChanged(int id, int index) {
 
 void Iso14230Console::ArmTesterPresent() {
   // A period below the focus-lost minimum can still be in the field while its edit has the focus.
-  timers_.SetTimer(kTesterPresentTimerId, std::max(testerPeriodMs, kTesterPresentMinPeriodMs));
+  Timers().SetTimer(kTesterPresentTimerId, std::max(testerPeriodMs, kTesterPresentMinPeriodMs));
   testerArmed = true;
 }
 
@@ -236,12 +219,12 @@ UiUpdate Iso14230Console::OnBnClickedSend() {
   }
   if (g_SendFrameRequest.load()) return update;
   if (testerArmed) {
-    timers_.KillTimer(kTesterPresentTimerId);
+    Timers().KillTimer(kTesterPresentTimerId);
     testerArmed = false;
   }
   QueueUartFrame(Iso14230FrameBytes(frame), kInitNone);
   if (loop) {
-    timers_.SetTimer(kLoopTimerId, loopPeriodMs);
+    Timers().SetTimer(kLoopTimerId, loopPeriodMs);
   } else if (testerEnabled) {
     ArmTesterPresent();  // every Send restarts the tester-present period
   }
@@ -271,8 +254,8 @@ UiUpdate Iso14230Console::OnTimer(int id) {
 }
 
 UiUpdate Iso14230Console::StopTimers() {
-  timers_.KillTimer(kTesterPresentTimerId);
-  timers_.KillTimer(kLoopTimerId);
+  Timers().KillTimer(kTesterPresentTimerId);
+  Timers().KillTimer(kLoopTimerId);
   testerArmed = false;
   UiUpdate update;
   update.Enable(kTesterEnable, true);

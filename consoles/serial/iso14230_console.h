@@ -1,15 +1,18 @@
 // The ISO 14230 (KWP2000) console's state and behaviour, without any window: the register image
 // and its panel, the request frame built from its header fields and data, the loop timer and the
-// tester-present timer. Every control event returns the UiUpdate the window applies. Start, Stop
-// and the close refusal are the console base's; this class gives them the download, the start
-// mode and the timer stop.
+// tester-present timer. Every control event returns the UiUpdate the window applies (the register
+// panel's controls reach the panel first, through ConsoleLogic). Start, Stop and the close refusal
+// are the console base's; this class gives them the download, the start mode, the worker and the
+// timer stop.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "consoles/serial/console_ui.h"
+#include "app/console_logic.h"
+#include "app/hex_text.h"
+#include "consoles/serial/iso14230_profile.h"
 #include "consoles/serial/kline_frame.h"
 #include "consoles/serial/kline_panel.h"
 #include "consoles/serial/kline_registers.h"
@@ -64,11 +67,7 @@ extern const char* const kFrameTypeItems[4];
 // The shortest tester-present period the focus-lost check allows.
 constexpr int kTesterPresentMinPeriodMs = 200;
 
-// A hex text as bytes (blanks and line breaks removed, two digits a byte) with at most `limit`
-// bytes; `truncated` tells whether text was left over.
-std::vector<uint8_t> ParseHexBytes(const std::string& text, size_t limit, bool& truncated);
-
-class Iso14230Console : public ControlEventSink {
+class Iso14230Console : public ConsoleLogic {
  public:
   explicit Iso14230Console(ConsoleTimers& timers);
   Iso14230Console(const Iso14230Console&) = delete;
@@ -90,9 +89,9 @@ class Iso14230Console : public ControlEventSink {
   KLinePanelLogic& Panel() { return panel_; }
 
   // The register image's defaults.
-  void LoadDefaultSettings();
+  void LoadDefaultSettings() override;
   // Every control from the state (the dialog's first show), ending with UpdateFrameHeader.
-  UiUpdate UpdateControls();
+  UiUpdate UpdateControls() override;
   // Header controls from the frame type, the flag and the data length; derives the format byte.
   UiUpdate UpdateFrameHeader();
   UiUpdate UpdateFrameChecksum() const;
@@ -100,27 +99,32 @@ class Iso14230Console : public ControlEventSink {
   // The download (1 when every write went through) and the start command's mode byte.
   int WriteISO14230Registers() const;
   uint8_t StartMode() const { return image.ufrmcom; }
+  bool DownloadRegisters() override { return WriteISO14230Registers() != 0; }
+  StartCommandBytes StartCommand() const override;
+  // ISO14230ThreadProc with this console.
+  WorkerBody Worker() override;
 
-  // ---- Control events -------------------------------------------------------------------
-  UiUpdate OnTextChanged(int id, const std::string& text) override;
-  UiUpdate OnFocusLost(int id, const std::string& text) override;
-  UiUpdate OnClicked(int id, bool checked) override;
-  UiUpdate OnSelectionChanged(int id, int index) override;
-
+  // ---- Buttons and timers ---------------------------------------------------------------
+  // Send (1015), Send with Initialization (1022); Default Set (1024) does nothing.
+  UiUpdate OnButton(int id) override;
   UiUpdate OnBnClickedSend();
   UiUpdate OnBnClickedSendWithInit();
   // A tick of timer 1 (tester present) or 2 (loop). Queues nothing while no worker runs or a
   // packet still waits.
-  UiUpdate OnTimer(int id);
+  UiUpdate OnTimer(int id) override;
   // Stop, and the end of a worker that ended by itself: both timers stop, Enable comes back.
-  UiUpdate StopTimers();
+  UiUpdate StopTimers() override;
+
+ protected:
+  // ---- The console's own control events -------------------------------------------------
+  UiUpdate OnOwnTextChanged(int id, const std::string& text) override;
+  UiUpdate OnOwnFocusLost(int id, const std::string& text) override;
+  UiUpdate OnOwnClicked(int id, bool checked) override;
+  UiUpdate OnOwnSelectionChanged(int id, int index) override;
 
  private:
-  UiUpdate OnDataText(const std::string& text);
-  UiUpdate OnTesterText(const std::string& text);
   void ArmTesterPresent();
 
-  ConsoleTimers& timers_;
   KLinePanelLogic panel_;
 };
 

@@ -1,7 +1,7 @@
 #include "consoles/serial/kline_download.h"
 
-#include "device/usb_link.h"
-#include "device/worker.h"
+#include "device/board_ops.h"
+#include "consoles/serial/kline_worker.h"
 
 namespace vq {
 
@@ -67,49 +67,53 @@ void Iso14230Blocks(DownloadPlan& plan, const KLineRegisterImage& image) {
 
 }  // namespace download_steps
 
-using namespace download_steps;
-
-DownloadPlan Iso14230DownloadPlan(const KLineRegisterImage& image, uint8_t reg3C) {
+DownloadPlan BuildDownloadPlan(const KLineRegisterImage& image, uint8_t reg3C,
+                               std::initializer_list<PlanPart> parts) {
+  using namespace download_steps;
   DownloadPlan plan;
-  FixedPrefix(plan);
-  FrameTimes(plan, image);
-  BitAdjust(plan, image);
-  Register3C(plan, reg3C);
-  BusAndFrameCheck(plan, image, true);
-  InitRegisters(plan, image);
-  CopyInitValues(plan, image);
-  FrameFormat(plan, image);
-  BaudDivisor(plan, image);
-  SlowInitBlock(plan, image);
-  Iso14230Blocks(plan, image);
-  return plan;
-}
-
-DownloadPlan Kw1281DownloadPlan(const KLineRegisterImage& image, uint8_t reg3C) {
-  DownloadPlan plan;
-  FixedPrefix(plan);
-  Register3C(plan, reg3C);
-  FrameTimes(plan, image);
-  BitAdjust(plan, image);
-  BusAndFrameCheck(plan, image, true);
-  InitRegisters(plan, image);
-  CopyInitValues(plan, image);
-  FrameFormat(plan, image);
-  BaudDivisor(plan, image);
-  SlowInitBlock(plan, image);
-  return plan;
-}
-
-DownloadPlan J1708DownloadPlan(const KLineRegisterImage& image, uint8_t messagePeriod) {
-  DownloadPlan plan;
-  FixedPrefix(plan);
-  plan.push_back(DownloadStep::Register(0x42, image.utxp1t));
-  plan.push_back(DownloadStep::Register(0x44, image.ufreet));
-  plan.push_back(DownloadStep::Register(0x45, image.urxp1max));
-  Register3C(plan, messagePeriod);
-  BusAndFrameCheck(plan, image, false);
-  FrameFormat(plan, image);
-  BaudDivisor(plan, image);
+  for (PlanPart part : parts) {
+    switch (part) {
+      case PlanPart::kFixedPrefix:
+        FixedPrefix(plan);
+        break;
+      case PlanPart::kFrameTimes:
+        FrameTimes(plan, image);
+        break;
+      case PlanPart::kTransmitTimes:
+        plan.push_back(DownloadStep::Register(0x42, image.utxp1t));
+        plan.push_back(DownloadStep::Register(0x44, image.ufreet));
+        plan.push_back(DownloadStep::Register(0x45, image.urxp1max));
+        break;
+      case PlanPart::kBitAdjust:
+        BitAdjust(plan, image);
+        break;
+      case PlanPart::kRegister3C:
+        Register3C(plan, reg3C);
+        break;
+      case PlanPart::kBusAndFrameCheck:
+      case PlanPart::kBusAndFrameCheckNoUfland:
+        BusAndFrameCheck(plan, image, part == PlanPart::kBusAndFrameCheck);
+        break;
+      case PlanPart::kInitRegisters:
+        InitRegisters(plan, image);
+        break;
+      case PlanPart::kCopyInitValues:
+        CopyInitValues(plan, image);
+        break;
+      case PlanPart::kFrameFormat:
+        FrameFormat(plan, image);
+        break;
+      case PlanPart::kBaudDivisor:
+        BaudDivisor(plan, image);
+        break;
+      case PlanPart::kSlowInitBlock:
+        SlowInitBlock(plan, image);
+        break;
+      case PlanPart::kIso14230Blocks:
+        Iso14230Blocks(plan, image);
+        break;
+    }
+  }
   return plan;
 }
 
@@ -117,11 +121,11 @@ int RunDownload(const DownloadPlan& plan) {
   for (const DownloadStep& step : plan) {
     switch (step.kind) {
       case DownloadStep::Kind::kRegister:
-        if (step.bytes.empty() || WriteRegister(step.target, step.bytes[0]) == 0) return 0;
+        if (step.bytes.empty() || !board::WriteRegister(step.target, step.bytes[0])) return 0;
         break;
       case DownloadStep::Kind::kBlock:
         if (step.bytes.size() > 0xFF ||  // the block count is one byte
-            WriteRegisterBlock(step.target, static_cast<uint8_t>(step.bytes.size()), step.bytes.data()) == 0) {
+            !board::WriteRegisterBlock(step.target, static_cast<uint8_t>(step.bytes.size()), step.bytes.data())) {
           return 0;
         }
         break;

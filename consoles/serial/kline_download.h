@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "consoles/serial/kline_registers.h"
@@ -34,13 +35,7 @@ struct DownloadStep {
 };
 using DownloadPlan = std::vector<DownloadStep>;
 
-// The plans of the three consoles. `reg3C` is the console's byte for register 0x3C (0 for ISO
-// 14230 and KW1281, the message period for J1708).
-DownloadPlan Iso14230DownloadPlan(const KLineRegisterImage& image, uint8_t reg3C);
-DownloadPlan Kw1281DownloadPlan(const KLineRegisterImage& image, uint8_t reg3C);
-DownloadPlan J1708DownloadPlan(const KLineRegisterImage& image, uint8_t messagePeriod);
-
-// The step groups the plans are made of, for the other consoles of the family.
+// The step groups the consoles' plans (in their profiles) are made of.
 namespace download_steps {
 void FixedPrefix(DownloadPlan& plan);                                   // 0x17, 0x3B, 0x05, 0x01
 void FrameTimes(DownloadPlan& plan, const KLineRegisterImage& image);  // 0x42 0x44 0x45 0x46 0x48
@@ -54,6 +49,25 @@ void BaudDivisor(DownloadPlan& plan, const KLineRegisterImage& image);    // T 0
 void SlowInitBlock(DownloadPlan& plan, const KLineRegisterImage& image);  // T 0x2B
 void Iso14230Blocks(DownloadPlan& plan, const KLineRegisterImage& image);  // T 0x2C, T 0x2D
 }  // namespace download_steps
+
+// The step groups by name, so that a console's plan is the list of its groups in order.
+enum class PlanPart {
+  kFixedPrefix,
+  kFrameTimes,          // 0x42 0x44 0x45 0x46 0x48
+  kTransmitTimes,       // 0x42 0x44 0x45 only
+  kBitAdjust,
+  kRegister3C,          // the console's reg3C byte
+  kBusAndFrameCheck,    // 0x2D 0x2E 0x2F 0x30
+  kBusAndFrameCheckNoUfland,  // 0x2D 0x2E 0x2F
+  kInitRegisters,
+  kCopyInitValues,
+  kFrameFormat,
+  kBaudDivisor,
+  kSlowInitBlock,
+  kIso14230Blocks,
+};
+DownloadPlan BuildDownloadPlan(const KLineRegisterImage& image, uint8_t reg3C,
+                               std::initializer_list<PlanPart> parts);
 
 // Runs a plan on the connected board: 1 when every write succeeded, 0 at the first failed write,
 // after which nothing further is sent or copied.

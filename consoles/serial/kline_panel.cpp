@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/hex_text.h"
-#include "consoles/serial/kline_frame.h"
 
 namespace vq {
 
@@ -44,9 +43,15 @@ std::vector<PanelEditConfig> KLinePanelConfig::NumericEdits() const {
   return edits;
 }
 
-namespace {
+const TimingRule* KLinePanelConfig::FindTimingRule(int controlId) const {
+  for (const TimingRule& rule : timingRules) {
+    if (rule.controlId == controlId) return &rule;
+  }
+  return nullptr;
+}
 
-// The slow-initialisation timing edits of the K-line consoles.
+namespace panel_parts {
+
 std::vector<PanelEditConfig> SlowInitEdits() {
   return {
       {kW1Max, "W1MAX:", "(x20) ms", 3},
@@ -56,7 +61,6 @@ std::vector<PanelEditConfig> SlowInitEdits() {
   };
 }
 
-// The three frame-time edits every console of the family shows.
 std::vector<PanelEditConfig> FrameTimeEdits() {
   return {
       {kUtxP1T, "UTXP1T:", "ms", 0},
@@ -65,7 +69,6 @@ std::vector<PanelEditConfig> FrameTimeEdits() {
   };
 }
 
-// The FMOD radios of every console of the family.
 std::vector<FmodRadioConfig> StandardFmodRadios() {
   return {
       {kFmodRadioUart, "000--UART", kFmodUart},
@@ -75,115 +78,27 @@ std::vector<FmodRadioConfig> StandardFmodRadios() {
   };
 }
 
-KLinePanelConfig MakeIso14230PanelConfig() {
-  KLinePanelConfig c;
-  c.kind = KLineConsoleKind::kIso14230;
-  c.fmodTitle = "UFRMCOM (FMOD)";
-  c.fmodRadios = StandardFmodRadios();
-  c.busTitle = "Bus Select(PINSEL)";
-  // K1 and K2 leave CONB alone here; the L line, the third pin pair and SCI are not offered.
-  c.busRadios = {
-      {kBusK1, "K1 (TX1 RX1)  ", true, 0x0, std::nullopt, std::nullopt},
-      {kBusK2, "K2(TX2 RX2)", true, 0x5, std::nullopt, std::nullopt},
-      {kBusKL, "K / L (TX1 RX1 +TX2_L)", false, 0x0, true, std::nullopt},
-      {kBusThird, "RS485 (TX3 RX3)", false, 0xA, std::nullopt, std::nullopt},
-      {kBusSci, "SCI (TX1 RX2)", false, 0x4, std::nullopt, std::nullopt},
+std::vector<TimingRule> SlowInitRules(const char* w1MinMessage, const char* w1MaxMessage,
+                                      const char* w2MinMessage, const char* w2MaxMessage) {
+  return {
+      {kW1Max, TimingField::kW1Max, TimingRule1To255(w1MinMessage, w1MaxMessage)},
+      {kW2Max, TimingField::kW2Max, TimingRule1To255(w2MinMessage, w2MaxMessage)},
+      {kW4Max, TimingField::kW4Max, TimingRule1To255(kMinimum1msText, kMaximum255msText)},
+      {kW4Send, TimingField::kW4Send, TimingRule1To255(kMinimum1msText, kMaximum255msText)},
   };
-  c.baudTitle = "Bit and  Baud Rate Set (BRGH=0)";
-  c.brgLabel = "BRG:";
-  c.calculatedLabel = "Calcurated Baud Rate:";
-  c.dataParityLabel = "Data/Parity:";
-  c.stopLabel = "STOP:";
-  c.frameTimeTitle = "桢时间定义";
-  c.frameTimeEdits = FrameTimeEdits();
-  c.fastInitTitle = "Fast Initialization Setup";
-  c.fastInitEdits = {
-      {1019, "Low level Time", "ms", 0},
-      {1020, "High Level Time", "ms", 0},
+}
+
+std::vector<TimingRule> FrameTimeRules(bool urxp1maxFromZero) {
+  return {
+      {kUrxP1Max, TimingField::kUrxP1Max,
+       urxp1maxFromZero ? TimingRule0To255(kMaximum255msText)
+                        : TimingRule1To255(kMinimum1msText, kMaximum255msText)},
+      {kUtxP1T, TimingField::kUtxP1T, TimingRule0To255(kMaximum255msText)},
+      {kUFreeT, TimingField::kUFreeT, TimingRule0To255(kMaximum255msText)},
   };
-  c.slowInitTitle = "Slow Initialization Set-- U5BAUDCON";
-  c.autoBaudText = "Auto Baudrate Detection";
-  c.triggerAddrLabel = "Trigger Addr(0x):";
-  c.slowInitEdits = SlowInitEdits();
-  c.conbTitle = "<CONB>";
-  c.conbText = "RLEN = 3\nENL = 0\nNKW2 = 1\nENKW2 = 1\nNADDR = 1";
-  c.bitAdjLabel = "BITADJ";
-  return c;
 }
 
-KLinePanelConfig MakeKw1281PanelConfig() {
-  KLinePanelConfig c;
-  c.kind = KLineConsoleKind::kKw1281;
-  c.fmodTitle = "UFRMCOM (FMOD)";
-  c.fmodRadios = StandardFmodRadios();
-  c.busTitle = "Bus Select(PINSEL)";
-  // K1 and K2 drop the L line; "K / L" drives it with K on pin 1.
-  c.busRadios = {
-      {kBusK1, "K1 (TX1 RX1)  ", true, 0x0, false, std::nullopt},
-      {kBusK2, "K2(TX2 RX2)", true, 0x5, false, std::nullopt},
-      {kBusKL, "K / L (TX1 RX1 +TX2_L)", true, 0x0, true, std::nullopt},
-      {kBusThird, "RS485 (TX3 RX3)", false, 0xA, std::nullopt, std::nullopt},
-      {kBusSci, "SCI (TX1 RX2)", false, 0x4, std::nullopt, std::nullopt},
-  };
-  c.enlBoxId = 1019;
-  c.enlBoxText = "Use L line (ENL)";
-  c.baudTitle = "Bits and Baud Rate Config (BRGH=0)";
-  c.brgLabel = "BRG:";
-  c.calculatedLabel = "Calculated Baud Rate :";
-  c.dataParityLabel = "Data/Parity:";
-  c.stopLabel = "Stop:";
-  c.frameTimeTitle = "Frame Time";
-  c.frameTimeEdits = FrameTimeEdits();
-  c.frameTimeEdits.push_back({1020, "UTXVT0:", "ms", 3});
-  c.frameTimeEdits.push_back({1023, "URXVT1:", "ms", 3});
-  c.slowInitTitle = "Slow Initialization Set-- U5BAUDCON";
-  c.autoBaudText = "Auto Baudrate";
-  c.triggerAddrLabel = "Trigger Addr";
-  c.slowInitEdits = SlowInitEdits();
-  c.conbTitle = "<CONB>";
-  c.conbText = "RLEN = 3\nNKW2 = 1\nENKW2 = 1\nNADDR = 0";
-  c.bitAdjLabel = "BITADJ: 0x";
-  return c;
-}
-
-KLinePanelConfig MakeJ1708PanelConfig() {
-  KLinePanelConfig c;
-  c.kind = KLineConsoleKind::kJ1708;
-  c.fmodTitle = "UFRMCOM (FMOD)";
-  c.fmodRadios = StandardFmodRadios();
-  c.busTitle = "Bus Select(PINSEL)";
-  // The third pin pair needs register 0x37 = 0x40; the K-line pairs set it back to 0.
-  c.busRadios = {
-      {kBusK1, "K1 (TX1 RX1)  ", true, 0x0, std::nullopt, uint8_t{0x00}},
-      {kBusK2, "K2(TX2 RX2)", true, 0x5, std::nullopt, uint8_t{0x00}},
-      {kBusThird, "SAE J1708(TX3 RX3)", true, 0xA, std::nullopt, kReg37J1708Bus},
-  };
-  c.baudTitle = "Bits and Baudrate Config(BRGH=0)";
-  c.brgLabel = "BRG:";
-  c.calculatedLabel = "Calcurated Baud Rate:";
-  c.dataParityLabel = "Data/Parity:";
-  c.stopLabel = "STOP:";
-  c.frameTimeTitle = "Frame Time";
-  c.frameTimeEdits = FrameTimeEdits();
-  return c;
-}
-
-}  // namespace
-
-const KLinePanelConfig& Kw1281PanelConfig() {
-  static const KLinePanelConfig config = MakeKw1281PanelConfig();
-  return config;
-}
-
-const KLinePanelConfig& J1708PanelConfig() {
-  static const KLinePanelConfig config = MakeJ1708PanelConfig();
-  return config;
-}
-
-const KLinePanelConfig& Iso14230PanelConfig() {
-  static const KLinePanelConfig config = MakeIso14230PanelConfig();
-  return config;
-}
+}  // namespace panel_parts
 
 uint32_t HexFieldValue(const std::string& text) {
   std::string digits = text;
@@ -232,7 +147,7 @@ UiUpdate KLinePanelLogic::ShowAll() const {
   update.Select(kDataParity, image_.DataParity());
   update.Select(kStopBits, image_.StopBits());
   for (const PanelEditConfig& edit : config_.NumericEdits()) {
-    if (const TimingRule* rule = FindTimingRule(config_.kind, edit.id)) {
+    if (const TimingRule* rule = config_.FindTimingRule(edit.id)) {
       update.SetText(edit.id, std::to_string(TimingFieldValue(image_, rule->field)));
     }
   }
@@ -248,7 +163,7 @@ UiUpdate KLinePanelLogic::OnTextChanged(int id, const std::string& text) {
   UiUpdate update;
   if (!Owns(id)) return update;
   if (id == kBrgEdit) {
-    const FieldValidation result = ValidateDecimal(BrgRule(config_.kind), text);
+    const FieldValidation result = ValidateDecimal(config_.BrgRule(), text);
     image_.brg = static_cast<uint16_t>(result.stored);
     if (result.rewrittenText) update.SetText(kBrgEdit, *result.rewrittenText);
     update.SetText(kCalculatedRate, std::to_string(ShownBaudRate(image_.brg)));
@@ -263,7 +178,7 @@ UiUpdate KLinePanelLogic::OnTextChanged(int id, const std::string& text) {
     image_.bitadj = static_cast<uint8_t>(HexFieldValue(text));
     return update;
   }
-  if (const TimingRule* rule = FindTimingRule(config_.kind, id)) {
+  if (const TimingRule* rule = config_.FindTimingRule(id)) {
     const FieldValidation result = ValidateDecimal(rule->rule, text);
     TimingFieldRef(image_, rule->field) = static_cast<uint8_t>(result.stored);
     if (result.rewrittenText) update.SetText(id, *result.rewrittenText);

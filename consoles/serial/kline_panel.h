@@ -1,8 +1,9 @@
 // The controls of the UART engine's register image, shared by every console of the K-line family:
 // bus pins (PINSEL), frame mode (FMOD), baud rate (combo, BRG, calculated rate, data/parity,
 // stop bits), frame times, fast and slow initialisation, BITADJ. A console describes which of
-// them it has, their numbers, texts and messages in a KLinePanelConfig; KLinePanelLogic applies
-// their events to the console's image, and the Qt panel builds the widgets from the same config.
+// them it has, their numbers, texts, messages and timing rules in a KLinePanelConfig (part of its
+// profile, consoles/serial/kline_profile.h); KLinePanelLogic applies their events to the console's
+// image, and the Qt panel builds the widgets from the same config.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "consoles/serial/console_ui.h"
+#include "app/console_logic.h"
 #include "consoles/serial/kline_registers.h"
 #include "consoles/serial/kline_validators.h"
 
@@ -69,26 +70,45 @@ struct PanelEditConfig {
   int maxLength;     // characters; 0: unlimited
 };
 
+// Pieces the consoles' panel configurations share.
+namespace panel_parts {
+// The FMOD radios of every console of the family.
+std::vector<FmodRadioConfig> StandardFmodRadios();
+// UTXP1T, UFREET and URXP1MAX, unlimited length.
+std::vector<PanelEditConfig> FrameTimeEdits();
+// W1MAX, W2MAX, W4MAX, W4SEND, three characters each.
+std::vector<PanelEditConfig> SlowInitEdits();
+// The rules of W1MAX and W2MAX (1 to 255, with the console's messages), W4MAX and W4SEND (1 to
+// 255, "Minimum: 1ms!" / "Maximum: 255ms!").
+std::vector<TimingRule> SlowInitRules(const char* w1MinMessage, const char* w1MaxMessage,
+                                      const char* w2MinMessage, const char* w2MaxMessage);
+// The rules of UTXP1T and UFREET (0 to 255) and URXP1MAX (1 to 255, or 0 to 255 when
+// `urxp1maxFromZero`), "Maximum: 255ms!" above.
+std::vector<TimingRule> FrameTimeRules(bool urxp1maxFromZero);
+}  // namespace panel_parts
+
 struct KLinePanelConfig {
-  KLineConsoleKind kind;  // selects the validator texts
+  // The BRG edit's message above 65535 and the rules of the timing edits.
+  const char* brgMaxMessage = "";
+  std::vector<TimingRule> timingRules;
 
-  const char* fmodTitle;
-  std::vector<FmodRadioConfig> fmodRadios;
+  const char* fmodTitle = "UFRMCOM (FMOD)";
+  std::vector<FmodRadioConfig> fmodRadios = panel_parts::StandardFmodRadios();
 
-  const char* busTitle;
+  const char* busTitle = "Bus Select(PINSEL)";
   std::vector<BusRadioConfig> busRadios;
   // The disabled box mirroring CONB bit 3 (KW1281: 1019 "Use L line (ENL)"); id 0: none.
   int enlBoxId = 0;
   const char* enlBoxText = "";
 
-  const char* baudTitle;
-  const char* brgLabel;
-  const char* calculatedLabel;
-  const char* dataParityLabel;
-  const char* stopLabel;
+  const char* baudTitle = "";
+  const char* brgLabel = "BRG:";
+  const char* calculatedLabel = "";
+  const char* dataParityLabel = "Data/Parity:";
+  const char* stopLabel = "";
 
-  const char* frameTimeTitle;
-  std::vector<PanelEditConfig> frameTimeEdits;
+  const char* frameTimeTitle = "";
+  std::vector<PanelEditConfig> frameTimeEdits = panel_parts::FrameTimeEdits();
 
   const char* fastInitTitle = nullptr;  // nullptr: no fast-initialisation group
   std::vector<PanelEditConfig> fastInitEdits;
@@ -96,8 +116,8 @@ struct KLinePanelConfig {
   const char* slowInitTitle = nullptr;  // nullptr: no slow-initialisation group
   const char* autoBaudText = "";
   const char* triggerAddrLabel = "";
-  std::vector<PanelEditConfig> slowInitEdits;
-  const char* conbTitle = "";
+  std::vector<PanelEditConfig> slowInitEdits = panel_parts::SlowInitEdits();
+  const char* conbTitle = "<CONB>";
   const char* conbText = "";  // fixed text, not derived from CONB
 
   const char* bitAdjLabel = nullptr;  // nullptr: no BITADJ edit
@@ -106,20 +126,20 @@ struct KLinePanelConfig {
   const BusRadioConfig* BusRadio(int id) const;
   // Every numeric edit of the panel, in group order.
   std::vector<PanelEditConfig> NumericEdits() const;
+  // The rule of a timing edit, or nullptr when the control is no timing edit here.
+  const TimingRule* FindTimingRule(int controlId) const;
+  DecimalRule BrgRule() const { return BrgRuleWith(brgMaxMessage); }
 };
+
+
 
 // Texts every panel shares.
 extern const char* const kBaudNoteText;              // the BRG formula note
 extern const char* const kDataParityItems[3];        // combo 1033
 extern const char* const kStopBitItems[2];           // combo 1034
 
-// The panels of the ISO 14230, KW1281 and J1708 consoles.
-const KLinePanelConfig& Iso14230PanelConfig();
-const KLinePanelConfig& Kw1281PanelConfig();
-const KLinePanelConfig& J1708PanelConfig();
-
 // Applies the panel's control events to a console's image and baud index.
-class KLinePanelLogic : public ControlEventSink {
+class KLinePanelLogic : public ControlPanel {
  public:
   KLinePanelLogic(const KLinePanelConfig& config, KLineRegisterImage& image, int& baudIndex);
 

@@ -2,82 +2,24 @@
 
 namespace vq {
 
-namespace {
-
-// The slow-initialisation block shared by the consoles' defaults, with their own CONB.
-std::array<uint8_t, 10> SlowInitBlock(uint8_t conb) {
-  return {conb, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00};
-}
-
-}  // namespace
-
-KLineRegisterImage Iso14230DefaultImage() {
+KLineRegisterImage KLineStartImage(const KLineImageStart& start) {
   KLineRegisterImage image;
-  image.utxp1t = 5;
-  image.ufreet = 55;
-  image.urxp1max = 10;
+  image.utxp1t = start.utxp1t;
+  image.ufreet = start.ufreet;
+  image.urxp1max = start.urxp1max;
   image.utxvt0 = 20;
   image.urxvt1 = 2;
-  image.ufrmcom = 0x80 | kFmodIso14230;
+  image.ufrmcom = static_cast<uint8_t>(0x80 | start.fmod);
   image.pinsel = 0x00;
-  image.ufrmv = 0x08;
-  image.uflencon = 0x00;
+  image.ufrmv = start.ufrmv;
+  image.uflencon = start.uflencon;
   image.ufland = 0xFF;
   image.fastInitLowTime = 25;
   image.fastInitHighTime = 25;
-  image.slowInitAddress = 0x33;
+  image.slowInitAddress = start.slowInitAddress;
   image.bitadj = 0x00;
-  // CONB 0xFB: RLEN 3, ENL, NKW2, ENKW2, NADDR, automatic baud rate.
-  image.slowInitBlock = SlowInitBlock(0xFB);
-  image.block2C = {0x02, 0x19, 0x19};
-  image.block2D = {0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01};
-  image.brg = 239;
-  image.frameFormat = 0;
-  image.reg36 = 0;
-  image.reg37 = 0;
-  return image;
-}
-
-KLineRegisterImage Kw1281DefaultImage() {
-  KLineRegisterImage image;
-  image.utxp1t = 5;
-  image.ufreet = 55;
-  image.urxp1max = 20;
-  image.utxvt0 = 20;
-  image.urxvt1 = 2;
-  image.ufrmcom = 0x80 | kFmodUserFrame;
-  image.pinsel = 0x00;
-  image.ufrmv = 0xE1;
-  image.uflencon = 0x80;
-  image.ufland = 0xFF;
-  image.fastInitLowTime = 25;
-  image.fastInitHighTime = 25;
-  image.slowInitAddress = 0x15;
-  image.bitadj = 0x00;
-  // CONB 0xB3: RLEN 3, NKW2, ENKW2, automatic baud rate; no ENL, no NADDR.
-  image.slowInitBlock = SlowInitBlock(0xB3);
-  image.brg = 239;
-  return image;
-}
-
-KLineRegisterImage J1708DefaultImage() {
-  KLineRegisterImage image;
-  image.utxp1t = 0;
-  image.ufreet = 0;
-  image.urxp1max = 0;
-  image.utxvt0 = 20;
-  image.urxvt1 = 2;
-  image.ufrmcom = 0x80 | kFmodUserFrame;
-  image.pinsel = 0x00;
-  image.ufrmv = kUfrmvEncs;
-  image.uflencon = kUflenconCsm;
-  image.ufland = 0xFF;
-  image.fastInitLowTime = 25;
-  image.fastInitHighTime = 25;
-  image.slowInitAddress = 0x33;
-  image.bitadj = 0;
-  image.slowInitBlock = SlowInitBlock(0xFB);
-  image.brg = 259;
+  image.slowInitBlock = {start.conb, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00};
+  image.brg = start.brg;
   return image;
 }
 

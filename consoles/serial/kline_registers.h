@@ -77,10 +77,23 @@ struct KLineRegisterImage {
   uint8_t StopBits() const { return frameFormat & 0x01; }
 };
 
-// Start values of the three consoles' images.
-KLineRegisterImage Iso14230DefaultImage();
-KLineRegisterImage Kw1281DefaultImage();
-KLineRegisterImage J1708DefaultImage();
+// The start values in which the consoles' images differ (each console's are in its profile).
+struct KLineImageStart {
+  uint8_t utxp1t;
+  uint8_t ufreet;
+  uint8_t urxp1max;
+  uint8_t fmod;  // UFRMCOM = 0x80 | fmod
+  uint8_t ufrmv;
+  uint8_t uflencon;
+  uint8_t slowInitAddress;
+  uint8_t conb;
+  uint16_t brg;
+};
+// An image with these start values; the rest as every console starts: UTXVT0 20 ms, URXVT1 2 ms,
+// PINSEL 0, UFLAND 0xFF, fast initialisation 25 ms low and 25 ms high, BITADJ 0, the slow-init
+// block {CONB, W1MAX 50 (x20 ms), 0x05, W2MAX 100, 0x05, 0x64, 0x00, W4SEND 50, W4MAX 30, 0x00},
+// frame format and registers 0x36/0x37 0, blocks 0x2C to 0x2E empty.
+KLineRegisterImage KLineStartImage(const KLineImageStart& start);
 
 // ---- Baud table -------------------------------------------------------------------------------
 struct BaudRateEntry {

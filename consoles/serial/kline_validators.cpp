@@ -45,77 +45,14 @@ FieldValidation ValidateDecimal(const DecimalRule& rule, const std::string& text
   return result;
 }
 
-namespace {
+const char* const kMinimum1msText = "Minimum: 1ms!";
+const char* const kMaximum255msText = "Maximum: 255ms!";
 
-constexpr const char* kMin1ms = "Minimum: 1ms!";
-constexpr const char* kMax255ms = "Maximum: 255ms!";
-
-// A field of 1 to 255 and one of 0 to 255.
-DecimalRule From1(const char* minMessage, const char* maxMessage) { return {1, 255, minMessage, maxMessage}; }
-DecimalRule From0(const char* maxMessage) { return {0, 255, nullptr, maxMessage}; }
-
-const KLineConsoleTexts kIso14230Texts{
-    KLineConsoleKind::kIso14230,
-    "BRG 最大值为65535",
-    {
-        {1163, TimingField::kW1Max, From1("MIN:  1x20ms!", "MAX: 255x20ms!")},
-        {1164, TimingField::kW2Max, From1("MIN: 1ms!", "MAX: 255ms!")},
-        {1161, TimingField::kW4Max, From1(kMin1ms, kMax255ms)},
-        {1165, TimingField::kW4Send, From1(kMin1ms, kMax255ms)},
-        {1018, TimingField::kUrxP1Max, From1(kMin1ms, kMax255ms)},
-        {1016, TimingField::kUtxP1T, From0(kMax255ms)},
-        {1017, TimingField::kUFreeT, From0(kMax255ms)},
-        {1019, TimingField::kFastInitLow, From1(kMin1ms, kMax255ms)},
-        {1020, TimingField::kFastInitHigh, From1(kMin1ms, kMax255ms)},
-    },
-};
-
-const KLineConsoleTexts kKw1281Texts{
-    KLineConsoleKind::kKw1281,
-    "BRG Maximum: 65535",
-    {
-        {1163, TimingField::kW1Max, From1("Minimum: 1x20ms!", "Maximum: 255x20ms!")},
-        {1164, TimingField::kW2Max, From1(kMin1ms, kMax255ms)},
-        {1161, TimingField::kW4Max, From1(kMin1ms, kMax255ms)},
-        {1165, TimingField::kW4Send, From1(kMin1ms, kMax255ms)},
-        {1018, TimingField::kUrxP1Max, From1(kMin1ms, kMax255ms)},
-        {1016, TimingField::kUtxP1T, From0(kMax255ms)},
-        {1017, TimingField::kUFreeT, From0(kMax255ms)},
-        {1020, TimingField::kUtxVT0, From1(kMin1ms, kMax255ms)},
-        {1023, TimingField::kUrxVT1, From0(kMax255ms)},
-    },
-};
-
-const KLineConsoleTexts kJ1708Texts{
-    KLineConsoleKind::kJ1708,
-    "BRG Maximum: 65535",
-    {
-        {1018, TimingField::kUrxP1Max, From0(kMax255ms)},
-        {1016, TimingField::kUtxP1T, From0(kMax255ms)},
-        {1017, TimingField::kUFreeT, From0(kMax255ms)},
-    },
-};
-
-}  // namespace
-
-const KLineConsoleTexts& ConsoleTexts(KLineConsoleKind kind) {
-  switch (kind) {
-    case KLineConsoleKind::kKw1281:
-      return kKw1281Texts;
-    case KLineConsoleKind::kJ1708:
-      return kJ1708Texts;
-    case KLineConsoleKind::kIso14230:
-      break;
-  }
-  return kIso14230Texts;
+DecimalRule TimingRule1To255(const char* minMessage, const char* maxMessage) {
+  return {1, 255, minMessage, maxMessage};
 }
 
-const TimingRule* FindTimingRule(KLineConsoleKind kind, int controlId) {
-  for (const TimingRule& rule : ConsoleTexts(kind).timingRules) {
-    if (rule.controlId == controlId) return &rule;
-  }
-  return nullptr;
-}
+DecimalRule TimingRule0To255(const char* maxMessage) { return {0, 255, nullptr, maxMessage}; }
 
 uint8_t& TimingFieldRef(KLineRegisterImage& image, TimingField field) {
   switch (field) {
@@ -149,6 +86,6 @@ uint8_t TimingFieldValue(const KLineRegisterImage& image, TimingField field) {
   return TimingFieldRef(const_cast<KLineRegisterImage&>(image), field);
 }
 
-DecimalRule BrgRule(KLineConsoleKind kind) { return {0, 65535, nullptr, ConsoleTexts(kind).brgMaxMessage}; }
+DecimalRule BrgRuleWith(const char* maxMessage) { return {0, 65535, nullptr, maxMessage}; }
 
 }  // namespace vq

@@ -1,6 +1,7 @@
 // Validation of the numeric entry fields of the K-line family's consoles. Every rule is data: a
-// console's timing edits are one table of {control, field, range, messages}, and one function
-// applies any rule to a typed text. The consoles differ only in their tables.
+// console's timing edits are one table of {control, field, range, messages} in its panel
+// configuration (its profile), and one function applies any rule to a typed text. The consoles
+// differ only in their tables.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,6 @@
 #include "consoles/serial/kline_registers.h"
 
 namespace vq {
-
-// The consoles whose register images these tables serve.
-enum class KLineConsoleKind { kIso14230, kKw1281, kJ1708 };
 
 // A decimal field's range and its messages. The text is read as a decimal integer from its
 // leading digits (an empty text is 0; a negative entry counts as above the maximum). A value
@@ -62,22 +60,19 @@ struct TimingRule {
   DecimalRule rule;
 };
 
-// Per-console texts and rules of the register-image controls.
-struct KLineConsoleTexts {
-  KLineConsoleKind kind;
-  const char* brgMaxMessage;
-  std::vector<TimingRule> timingRules;
-};
+// The two ranges of the timing edits: 1 to 255 and 0 to 255, with their messages.
+DecimalRule TimingRule1To255(const char* minMessage, const char* maxMessage);
+DecimalRule TimingRule0To255(const char* maxMessage);
+// The messages most timing edits share.
+extern const char* const kMinimum1msText;    // "Minimum: 1ms!"
+extern const char* const kMaximum255msText;  // "Maximum: 255ms!"
 
-const KLineConsoleTexts& ConsoleTexts(KLineConsoleKind kind);
-// The rule of a console's timing edit, or nullptr when the control is no timing edit there.
-const TimingRule* FindTimingRule(KLineConsoleKind kind, int controlId);
 // The image byte a timing field is stored in.
 uint8_t& TimingFieldRef(KLineRegisterImage& image, TimingField field);
 uint8_t TimingFieldValue(const KLineRegisterImage& image, TimingField field);
 
 // The BRG edit's rule: 0 to 65535, an entry above is clamped (its low 16 bits would be a
-// divisor the user never typed).
-DecimalRule BrgRule(KLineConsoleKind kind);
+// divisor the user never typed), with the console's message.
+DecimalRule BrgRuleWith(const char* maxMessage);
 
 }  // namespace vq

@@ -1,5 +1,5 @@
-// The exchange loop and the two K-line workers against the emulated board: what goes out, what is
-// logged, and how every way out of a run ends.
+// The exchange loop against the emulated board: what goes out, what is logged, and what the hooks
+// the workers are built with change. (The K-line workers themselves: tests/consoles/serial.)
 #include "device/exchange_loop.h"
 
 #include <gtest/gtest.h>
@@ -16,119 +16,18 @@
 #include "device/worker.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "tests/support/exchange_loop_fixture.h"
 #include "usb/emulated/emulated_board.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
-
-using Packet = std::vector<uint8_t>;
-constexpr int kWaitMs = 5000;  // upper bound of every wait; a passing test waits far less
-
-Packet UartFramePacket(uint8_t initKind, const Packet& bytes) {
-  const uint16_t length = static_cast<uint16_t>(bytes.size() + 2);
-  const uint16_t header = KLineFrameHeader::Make(static_cast<uint16_t>(bytes.size()), initKind).word;
-  Packet p{CMD_WRITE_DATA, kDataTargetFrameFifo, static_cast<uint8_t>(length & 0xFF),
-           static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(header & 0xFF),
-           static_cast<uint8_t>(header >> 8)};
-  for (uint8_t b : bytes) p.push_back(b);
-  return p;
-}
-
-// [0xA0, flags, 0x10, 0x00, 16-byte image]: a CAN (bus type 0) or J1850 (2) transmit packet.
-Packet TransmitPacket(uint8_t busType, uint8_t firstByte) {
-  Packet p{CMD_POLL, static_cast<uint8_t>(0x80 | busType), 0x10, 0x00};
-  for (int i = 0; i < 16; ++i) p.push_back(static_cast<uint8_t>(firstByte + i));
-  if (busType == kBusJ1850) p[4 + 3] = 0x20;  // kind 2
-  else p[4 + 3] = 0x00;                       // kind 0: a CAN frame
-  return p;
-}
-
-emu::EventRecord Event(uint8_t kind, uint8_t byte0, uint8_t fill) {
-  emu::EventRecord r{};
-  for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<uint8_t>(fill + i);
-  r[0] = byte0;
-  r[3] = static_cast<uint8_t>(kind << 4);
-  return r;
-}
-
-bool IsStop(const Packet& p) { return !p.empty() && p[0] == CMD_STOP; }
-bool IsFrame(const Packet& p) { return p.size() >= 2 && p[0] == CMD_WRITE_DATA && p[1] == 0x3F; }
-bool IsPoll(const Packet& p) { return p.size() == 4 && p[0] == CMD_POLL && !(p[1] & 0x80); }
-bool IsRegisterRead(const Packet& p) { return !p.empty() && p[0] == CMD_READ_REGISTER; }
-bool IsTransmit(const Packet& p) { return p.size() == 20 && p[0] == CMD_POLL && (p[1] & 0x80); }
-
-class CountingPump : public EventPump {
- public:
-  void Pump() override {
-    pumps.fetch_add(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::atomic<int> pumps{0};
-};
-
-class ExchangeLoopTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    emu::ResetBoards();
-    emu::SetLatencyMs(0);
-    BindUsbEntryPoints(emu::EntryPoints());
-    g_DeviceNumber.store(0);
-    ASSERT_EQ(OpenUsbDevice(), 1);
-    board().SetPeer(nullptr);
-    ResetTrace();
-    UseSystemClock();
-    g_ProtocolRunning.store(0);
-    g_SendFrameRequest.store(0);
-    g_KW1281BlockCounter.store(0);
-  }
-
-  void TearDown() override {
-    board().HoldReads(false);
-    StopWorker();
-    g_WorkerThread.Join(UiEventPump());
-    CloseUsbDevice();
-    emu::ResetBoards();
-    UseSystemClock();
-  }
-
-  static emu::EmulatedBoard& board() { return emu::Board(0); }
-
-  template <typename Pred>
-  static size_t Count(Pred pred) {
-    size_t n = 0;
-    for (const Packet& p : board().WrittenPackets()) n += pred(p) ? 1 : 0;
-    return n;
-  }
-
-  // Starts a worker that will wait in its first read until the test lets the board answer.
-  void StartHeld(ThreadProc proc, void* param = nullptr) {
-    board().HoldReads(true);
-    ASSERT_TRUE(StartWorker(proc, param));
-    ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
-  }
-
-  // Lets `passes` more replies be read, so that everything queued before has been handled.
-  static void LetPassesRun(size_t passes) {
-    ASSERT_TRUE(board().WaitForReadCount(board().ReadCount() + passes, kWaitMs));
-  }
-
-  // A worker that ends by itself: its last act is the stop packet.
-  static void WaitForWorkerEnd() {
-    ASSERT_TRUE(board().WaitForWrite(IsStop, kWaitMs));
-    g_WorkerThread.Join(UiEventPump());
-  }
-
-  static MessageRecord Row(int row) { return g_TraceRecords[TraceRowToIndex(row)]; }
-
-  ScopedMessageBoxRecorder boxes_;
-};
 
 // ---- Steps 3 and 4: the UART-engine frame --------------------------------------------------
 
 TEST_F(ExchangeLoopTest, FrameHeldByTheBusyEngineGoesOutInTheFirstFreePassAndIsLoggedOnce) {
-  StartHeld(KLineThreadProc);
+  StartHeld(PlainWorker());
   board().MakeRegisterBusy(kRegUartEngineStatus, 0x80, 2);
-  const Packet frame = UartFramePacket(kInitNone, {0xC1, 0x33, 0xF1, 0x81, 0x66});
+  const Packet frame = FramePacket(kInitNone, {0xC1, 0x33, 0xF1, 0x81, 0x66});
   ASSERT_TRUE(QueueTxPacket(frame.data(), frame.size()));
   board().HoldReads(false);
   ASSERT_TRUE(board().WaitForWrite(IsFrame, kWaitMs));
@@ -161,11 +60,11 @@ TEST_F(ExchangeLoopTest, FrameHeldByTheBusyEngineGoesOutInTheFirstFreePassAndIsL
 }
 
 TEST_F(ExchangeLoopTest, TxDoneWhileTheUartFrameIsHeldBackDoesNotDropIt) {
-  StartHeld(KLineThreadProc);
+  StartHeld(PlainWorker());
   board().QueueRawReply({0x00, 0x00, 0x00, 0x00});            // the held read: nothing
   board().QueueRawReply({0x00, REPLY_TX_DONE, 0x00, 0x00});   // the poll sent instead of the frame
   board().MakeRegisterBusy(kRegUartEngineStatus, 0x80, 1);
-  const Packet frame = UartFramePacket(kInitNone, {0x01, 0x02, 0x03});
+  const Packet frame = FramePacket(kInitNone, {0x01, 0x02, 0x03});
   ASSERT_TRUE(QueueTxPacket(frame.data(), frame.size()));
   board().HoldReads(false);
   ASSERT_TRUE(board().WaitForWrite(IsFrame, kWaitMs));
@@ -178,55 +77,22 @@ TEST_F(ExchangeLoopTest, TxDoneWhileTheUartFrameIsHeldBackDoesNotDropIt) {
   EXPECT_EQ(Row(0).direction, 0);
 }
 
-TEST_F(ExchangeLoopTest, SentFramesCarryTheInitialisationBytesTheirKindAsksFor) {
-  g_FastInitLowTime.store(25);
-  g_FastInitHighTime.store(24);
-  g_SlowInitAddress.store(0x33);
-  StartHeld(ISO14230ThreadProc);
-  g_TraceRecords[0].slowInitAddress = 0xEE;  // bytes a record does not state keep the slot's value
-  g_TraceRecords[1].fastInitLow = 0xEE;
-  g_TraceRecords[1].fastInitHigh = 0xEE;
-  const Packet fast = UartFramePacket(kInitFast, {0xC1, 0x33, 0xF1, 0x81, 0x66});
-  ASSERT_TRUE(QueueTxPacket(fast.data(), fast.size()));
-  board().HoldReads(false);
-  ASSERT_TRUE(board().WaitForWrite(IsFrame, kWaitMs));
-  // The mailbox is free again once the frame has gone.
-  const Packet slow = UartFramePacket(kInitSlow, {0x01});
-  while (!QueueTxPacket(slow.data(), slow.size())) std::this_thread::yield();
-  ASSERT_TRUE(board().WaitForWrite([&](const Packet& p) { return p == slow; }, kWaitMs));
-  LetPassesRun(1);
-  StopWorker();
-
-  ASSERT_EQ(g_TraceCount.load(), 2);
-  EXPECT_EQ(Row(0).fastInitLow, 25);
-  EXPECT_EQ(Row(0).fastInitHigh, 24);
-  EXPECT_EQ(Row(0).slowInitAddress, 0xEE);
-  EXPECT_EQ(KLineFrameHeader{Row(0).info}.InitKind(), kInitFast);
-  EXPECT_EQ(Row(1).slowInitAddress, 0x33);
-  EXPECT_EQ(Row(1).fastInitLow, 0xEE);
-  EXPECT_EQ(Row(1).fastInitHigh, 0xEE);
-  EXPECT_EQ(Row(1).data[0], 0x01);
-}
-
 // ---- Steps 1, 2, 3 and 11: the bytes of g_CmdPacket ------------------------------------------
 
 TEST_F(ExchangeLoopTest, RunEnteredWithTheFlagClearSendsOnlyTheStopPacket) {
   g_CmdPacket[1] = 0x81;
   g_CmdPacket[3] = 0x5A;
-  for (ThreadProc proc : {ISO14230ThreadProc, KLineThreadProc}) {
-    board().ClearLog();
-    EXPECT_EQ(proc(nullptr), 0u);
-    EXPECT_EQ(board().WrittenPackets(), (std::vector<Packet>{{CMD_STOP, 0x81, 0x07, 0x5A}}));
-  }
+  EXPECT_EQ(RunExchangeLoop(WorkerHooks{}), 0u);
+  EXPECT_EQ(board().WrittenPackets(), (std::vector<Packet>{{CMD_STOP, 0x81, 0x07, 0x5A}}));
   EXPECT_TRUE(boxes_->Calls().empty());
   EXPECT_EQ(g_TraceCount.load(), 0);
 }
 
 TEST_F(ExchangeLoopTest, PollAndStopCarryByteOneAsThePreviousCommandLeftIt) {
   ASSERT_EQ(SendStartCommand(0x81, kEngineUart, 0x00), 1);
-  StartHeld(KLineThreadProc);
+  StartHeld(PlainWorker());
   board().MakeRegisterBusy(kRegUartEngineStatus, 0x80, 1);
-  const Packet frame = UartFramePacket(kInitNone, {0xC1, 0x33, 0xF1, 0x81, 0x66});
+  const Packet frame = FramePacket(kInitNone, {0xC1, 0x33, 0xF1, 0x81, 0x66});
   ASSERT_TRUE(QueueTxPacket(frame.data(), frame.size()));
   board().HoldReads(false);
   ASSERT_TRUE(board().WaitForWrite(IsFrame, kWaitMs));
@@ -253,7 +119,7 @@ TEST_F(ExchangeLoopTest, PollAndStopCarryByteOneAsThePreviousCommandLeftIt) {
 // ---- Step 7: packets released by REPLY_TX_DONE ---------------------------------------------
 
 TEST_F(ExchangeLoopTest, TxDoneReleasesAndLogsACanPacketWhileAJ1850FrameIsLoggedFromItsEcho) {
-  StartHeld(KLineThreadProc);
+  StartHeld(PlainWorker());
   const Packet can = TransmitPacket(kBusCan, 0x10);
   ASSERT_TRUE(QueueTxPacket(can.data(), can.size()));
   board().HoldReads(false);
@@ -279,7 +145,7 @@ TEST_F(ExchangeLoopTest, TxDoneReleasesAndLogsACanPacketWhileAJ1850FrameIsLogged
 }
 
 TEST_F(ExchangeLoopTest, PacketQueuedWhileAPollReplyIsOnItsWayIsNotReleasedByThatReply) {
-  StartHeld(KLineThreadProc);
+  StartHeld(PlainWorker());
   // The held read answers a poll, yet carries REPLY_TX_DONE; the packet queued meanwhile has not
   // been written and must still go out.
   board().QueueRawReply({0x00, REPLY_TX_DONE, 0x00, 0x00});
@@ -322,7 +188,7 @@ class ReplyOrderTest : public ExchangeLoopTest, public ::testing::WithParamInter
 
 TEST_P(ReplyOrderTest, ProtectionThenTxDoneThenPayload) {
   const OrderCase& c = GetParam();
-  StartHeld(KLineThreadProc);
+  StartHeld(PlainWorker());
   board().QueueRawReply({0x00, 0x00, 0x00, 0x00});  // the held poll's reply
   board().QueueRawReply(c.reply);
   const Packet can = TransmitPacket(kBusCan, 0x10);
@@ -382,7 +248,7 @@ TEST_F(ExchangeLoopTest, EventRecordsOfOneReplyGetConsecutiveNumbersAndOneTimeSt
   const std::vector<emu::EventRecord> events{Event(0, 0x05, 0x10), Event(2, 0x81, 0x20),
                                              Event(3, 0x00, 0x30)};
   board().QueueEventRecords(events);
-  ASSERT_TRUE(StartWorker(KLineThreadProc, nullptr));
+  ASSERT_TRUE(StartWorker(PlainWorker()));
   LetPassesRun(2);
   StopWorker();
 
@@ -402,7 +268,7 @@ TEST_F(ExchangeLoopTest, EventRecordsOfOneReplyGetConsecutiveNumbersAndOneTimeSt
 TEST_F(ExchangeLoopTest, SlowInitReplyBecomesOneReceivedFiveByteRecord) {
   const Packet bytes{0x00, 0x00, 0xEF, 0x00, 0x00};
   board().QueueByteFrame(0x2005, bytes);
-  ASSERT_TRUE(StartWorker(ISO14230ThreadProc, nullptr));
+  ASSERT_TRUE(StartWorker(PlainWorker()));
   LetPassesRun(2);
   StopWorker();
 
@@ -426,7 +292,7 @@ TEST_F(ExchangeLoopTest, CountsBeyondTheBytesReadAreCutToWhatArrived) {
   records.push_back(0x99);  // part of a second record only
   board().QueueRawReply(records);
   board().QueueRawReply({0x00, 0x00, 0x01});  // shorter than the head: nothing to log
-  ASSERT_TRUE(StartWorker(KLineThreadProc, nullptr));
+  ASSERT_TRUE(StartWorker(PlainWorker()));
   LetPassesRun(4);
   StopWorker();
 
@@ -437,124 +303,10 @@ TEST_F(ExchangeLoopTest, CountsBeyondTheBytesReadAreCutToWhatArrived) {
   EXPECT_EQ(0, std::memcmp(Row(1).data, one.data(), 16));
 }
 
-struct BlockCounterCase {
-  const char* name;
-  ThreadProc proc;
-  Packet reply;     // the whole reply as the board sends it
-  uint8_t expected;  // g_KW1281BlockCounter afterwards (it starts at 0x42)
-};
-
-class BlockCounterTest : public ExchangeLoopTest,
-                         public ::testing::WithParamInterface<BlockCounterCase> {};
-
-TEST_P(BlockCounterTest, FollowsByteOneOfEachReceivedFrame) {
-  const BlockCounterCase& c = GetParam();
-  g_KW1281BlockCounter.store(0x42);
-  board().QueueRawReply(c.reply);
-  ASSERT_TRUE(StartWorker(c.proc, nullptr));
-  LetPassesRun(2);
-  StopWorker();
-  EXPECT_EQ(g_TraceCount.load(), 1);
-  EXPECT_EQ(g_KW1281BlockCounter.load(), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    KLine, BlockCounterTest,
-    ::testing::Values(
-        BlockCounterCase{"NextBlock", KLineThreadProc, {0, 0x10, 0x03, 0x00, 0x03, 0x05, 0x09}, 0x06},
-        BlockCounterCase{"WrapsFromFF", KLineThreadProc, {0, 0x10, 0x03, 0x00, 0x03, 0xFF, 0x09}, 0x00},
-        BlockCounterCase{"OneByteFrameLeavesIt", KLineThreadProc, {0, 0x10, 0x01, 0x00, 0x07}, 0x42},
-        // the header claims 3 bytes, one arrived: byte 1 was never received
-        BlockCounterCase{"ByteOneNotReceived", KLineThreadProc, {0, 0x10, 0x03, 0x00, 0x07}, 0x42},
-        BlockCounterCase{"ISO14230LeavesIt", ISO14230ThreadProc, {0, 0x10, 0x03, 0x00, 0x03, 0x05, 0x09}, 0x42}),
-    [](const ::testing::TestParamInfo<BlockCounterCase>& info) { return std::string(info.param.name); });
-
 // ---- Ways out of a run ---------------------------------------------------------------------
 
-enum class Fault {
-  kPollWrite, kBusyPollWrite, kFrameWrite, kReadTimeOut, kProtection, kRegisterWrite, kRegisterRead,
-};
-
-struct ExitCase {
-  const char* name;
-  ThreadProc proc;
-  Fault fault;
-  const char* text;
-};
-
-class WorkerExitTest : public ExchangeLoopTest, public ::testing::WithParamInterface<ExitCase> {};
-
-TEST_P(WorkerExitTest, ClearsTheFlagShowsOneBoxAndSendsOneStop) {
-  const ExitCase& c = GetParam();
-  StartHeld(c.proc);
-  const Packet frame = UartFramePacket(kInitNone, {0x81});
-  switch (c.fault) {
-    case Fault::kPollWrite:
-      board().FailWrite(1, emu::FaultKind::kFailAtOnce);
-      break;
-    case Fault::kBusyPollWrite:
-      board().MakeRegisterBusy(kRegUartEngineStatus, 0x80, 1);
-      ASSERT_TRUE(QueueTxPacket(frame.data(), frame.size()));
-      board().FailWrite(2, emu::FaultKind::kFailAtOnce);  // the register read goes, the poll not
-      break;
-    case Fault::kFrameWrite:
-      ASSERT_TRUE(QueueTxPacket(frame.data(), frame.size()));
-      board().FailWrite(2, emu::FaultKind::kFailAtOnce);
-      break;
-    case Fault::kReadTimeOut:
-      board().FailRead(1, emu::FaultKind::kTimeOut);
-      break;
-    case Fault::kProtection:
-      board().TripProtection();
-      break;
-    case Fault::kRegisterWrite:
-      ASSERT_TRUE(QueueTxPacket(frame.data(), frame.size()));
-      board().FailWrite(1, emu::FaultKind::kFailAtOnce);
-      break;
-    case Fault::kRegisterRead:
-      ASSERT_TRUE(QueueTxPacket(frame.data(), frame.size()));
-      board().FailRead(1, emu::FaultKind::kTimeOut);
-      break;
-  }
-  board().HoldReads(false);
-  WaitForWorkerEnd();
-
-  EXPECT_EQ(g_ProtocolRunning.load(), 0);
-  const auto calls = boxes_->Calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].text, c.text);
-  EXPECT_EQ(calls[0].flags & kMbIconMask, static_cast<unsigned>(kMbIconExclamation));
-  const auto packets = board().WrittenPackets();
-  EXPECT_EQ(Count(IsStop), 1u);
-  ASSERT_FALSE(packets.empty());
-  EXPECT_EQ(packets.back()[0], CMD_STOP);
-  EXPECT_EQ(packets.back().size(), 4u);
-  EXPECT_EQ(packets.back()[2], 0x07);
-  EXPECT_EQ(Count(IsFrame), 0u) << "a frame that did not go out is not there";
-  EXPECT_EQ(g_TraceCount.load(), 0) << "nor is it logged";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, WorkerExitTest,
-    ::testing::Values(
-        ExitCase{"ISO14230PollWrite", ISO14230ThreadProc, Fault::kPollWrite, "Device error! write RD"},
-        ExitCase{"ISO14230BusyPollWrite", ISO14230ThreadProc, Fault::kBusyPollWrite, "Device error! write 2"},
-        ExitCase{"ISO14230FrameWrite", ISO14230ThreadProc, Fault::kFrameWrite, "Device error! write 1"},
-        ExitCase{"ISO14230ReadTimeOut", ISO14230ThreadProc, Fault::kReadTimeOut, "Device error! Read 1"},
-        ExitCase{"ISO14230Protection", ISO14230ThreadProc, Fault::kProtection, "VQ2640 K Line overload!"},
-        ExitCase{"ISO14230RegisterWrite", ISO14230ThreadProc, Fault::kRegisterWrite, "Device Write Error!"},
-        ExitCase{"ISO14230RegisterRead", ISO14230ThreadProc, Fault::kRegisterRead, "Device Read Error!"},
-        ExitCase{"KLinePollWrite", KLineThreadProc, Fault::kPollWrite, "Device Error! write RD"},
-        ExitCase{"KLineBusyPollWrite", KLineThreadProc, Fault::kBusyPollWrite, "Device Error! write 2"},
-        ExitCase{"KLineFrameWrite", KLineThreadProc, Fault::kFrameWrite, "Device Error! write 1"},
-        ExitCase{"KLineReadTimeOut", KLineThreadProc, Fault::kReadTimeOut, "Device Error! Read 1"},
-        ExitCase{"KLineProtection", KLineThreadProc, Fault::kProtection, "VQ2640 K Line is protection!"},
-        ExitCase{"KLineRegisterWrite", KLineThreadProc, Fault::kRegisterWrite, "Device Write Error!"},
-        ExitCase{"KLineRegisterRead", KLineThreadProc, Fault::kRegisterRead, "Device Read Error!"}),
-    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
-
 TEST_F(ExchangeLoopTest, StopWhileTheWorkerWaitsInAReadReturnsOnlyAfterTheStopPacket) {
-  StartHeld(KLineThreadProc);
+  StartHeld(PlainWorker());
   CountingPump pump;
   std::atomic<bool> returned{false};
   size_t stopsAtReturn = 0;
@@ -578,8 +330,8 @@ TEST_F(ExchangeLoopTest, StopWhileTheWorkerWaitsInAReadReturnsOnlyAfterTheStopPa
 }
 
 TEST_F(ExchangeLoopTest, StartClearsRequestsAFailedRunLeftSoTheyNeverReachTheBus) {
-  StartHeld(KLineThreadProc);
-  const Packet frame = UartFramePacket(kInitNone, {0x81});
+  StartHeld(PlainWorker());
+  const Packet frame = FramePacket(kInitNone, {0x81});
   ASSERT_TRUE(QueueTxPacket(frame.data(), frame.size()));
   board().FailWrite(2, emu::FaultKind::kFailAtOnce);  // the frame's write fails: the run ends
   board().HoldReads(false);
@@ -590,7 +342,7 @@ TEST_F(ExchangeLoopTest, StartClearsRequestsAFailedRunLeftSoTheyNeverReachTheBus
   board().ClearLog();
 
   // The next Start reaps the worker that ended by itself and starts afresh.
-  ASSERT_TRUE(StartWorker(KLineThreadProc, nullptr));
+  ASSERT_TRUE(StartWorker(PlainWorker()));
   EXPECT_EQ(g_SendFrameRequest.load(), 0);
   EXPECT_EQ(g_MultiFrameSendPending.load(), 0);
   EXPECT_EQ(g_RegWriteRequest.load(), 0);
@@ -601,10 +353,10 @@ TEST_F(ExchangeLoopTest, StartClearsRequestsAFailedRunLeftSoTheyNeverReachTheBus
 }
 
 TEST_F(ExchangeLoopTest, MailboxTakesOnePacketAtATimeAndOnlyWhatFitsTheBuffer) {
-  const Packet frame = UartFramePacket(kInitNone, {0x01, 0x02});
+  const Packet frame = FramePacket(kInitNone, {0x01, 0x02});
   EXPECT_TRUE(QueueTxPacket(frame.data(), frame.size()));
   EXPECT_EQ(0, std::memcmp(g_TxFramePacket, frame.data(), frame.size()));
-  const Packet other = UartFramePacket(kInitNone, {0x09});
+  const Packet other = FramePacket(kInitNone, {0x09});
   EXPECT_FALSE(QueueTxPacket(other.data(), other.size())) << "a packet still waits";
   EXPECT_EQ(0, std::memcmp(g_TxFramePacket, frame.data(), frame.size()));
   g_SendFrameRequest.store(0);
@@ -614,16 +366,14 @@ TEST_F(ExchangeLoopTest, MailboxTakesOnePacketAtATimeAndOnlyWhatFitsTheBuffer) {
 }
 
 TEST_F(ExchangeLoopTest, StartRefusesWhileAWorkerRuns) {
-  ASSERT_TRUE(StartWorker(KLineThreadProc, nullptr));
-  EXPECT_FALSE(StartWorker(ISO14230ThreadProc, nullptr));
+  ASSERT_TRUE(StartWorker(PlainWorker()));
+  EXPECT_FALSE(StartWorker(PlainWorker()));
   EXPECT_EQ(g_ProtocolRunning.load(), 1);
   StopWorker();
   EXPECT_EQ(Count(IsStop), 1u);
 }
 
 // ---- Hooks the other workers are built with -------------------------------------------------
-
-uint32_t HookedProc(void* param) { return RunExchangeLoop(*static_cast<WorkerHooks*>(param)); }
 
 TEST_F(ExchangeLoopTest, StepBeforeEachPassCanEndTheRunWithItsText) {
   WorkerHooks hooks;
@@ -635,7 +385,7 @@ TEST_F(ExchangeLoopTest, StepBeforeEachPassCanEndTheRunWithItsText) {
     }
     return true;
   };
-  ASSERT_TRUE(StartWorker(HookedProc, &hooks));
+  ASSERT_TRUE(StartWorker(HookedWorker(hooks)));
   WaitForWorkerEnd();
   EXPECT_EQ(passes.load(), 3);
   EXPECT_EQ(Count(IsPoll), 2u);
@@ -662,7 +412,7 @@ TEST_P(PayloadRuleTest, DecidesWhatAFlaggedReplyCarries) {
   board().QueueRawReply(reply);
   WorkerHooks hooks;
   hooks.payloadRule = GetParam().rule;
-  ASSERT_TRUE(StartWorker(HookedProc, &hooks));
+  ASSERT_TRUE(StartWorker(HookedWorker(hooks)));
   LetPassesRun(2);
   StopWorker();
   ASSERT_EQ(g_TraceCount.load(), GetParam().records);
@@ -686,7 +436,7 @@ TEST_F(ExchangeLoopTest, EventHookCanEndTheRunLeavingTheRecordAndTheRestOut) {
     loop.Fail("Device Error! write FF txbuff");
     return RecordAction::kEndRun;
   };
-  ASSERT_TRUE(StartWorker(HookedProc, &hooks));
+  ASSERT_TRUE(StartWorker(HookedWorker(hooks)));
   WaitForWorkerEnd();
   EXPECT_EQ(g_TraceCount.load(), 1);
   EXPECT_EQ(Row(0).data[1], 0x11);
@@ -728,7 +478,7 @@ TEST_P(DroppedRecordTest, LeavesTheOldestRowOfAFullRingUntouched) {
   } else {
     board().QueueEventRecords({Event(0, 0x00, 0x10)});
   }
-  ASSERT_TRUE(StartWorker(HookedProc, &hooks));
+  ASSERT_TRUE(StartWorker(HookedWorker(hooks)));
   LetPassesRun(2);
   StopWorker();
 
@@ -746,13 +496,12 @@ INSTANTIATE_TEST_SUITE_P(Hooks, DroppedRecordTest,
 TEST_F(ExchangeLoopTest, LoggedFrameCanBeFollowedByAPollInTheSamePass) {
   WorkerHooks hooks;
   hooks.pollAfterLoggedWrite = true;
-  hooks.fillSentRecord = FillUartFrameSentRecordNoInit;
-  g_SlowInitAddress.store(0x33);
+  hooks.fillSentRecord = FillUartFrameSentRecord;
   g_TraceRecords[0].slowInitAddress = 0x00;
   board().HoldReads(true);
-  ASSERT_TRUE(StartWorker(HookedProc, &hooks));
+  ASSERT_TRUE(StartWorker(HookedWorker(hooks)));
   ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
-  const Packet frame = UartFramePacket(kInitSlow, {0x3C});
+  const Packet frame = FramePacket(kInitSlow, {0x3C});
   ASSERT_TRUE(QueueTxPacket(frame.data(), frame.size()));
   board().HoldReads(false);
   ASSERT_TRUE(board().WaitForWrite(IsFrame, kWaitMs));
@@ -774,7 +523,7 @@ TEST_F(ExchangeLoopTest, WithoutTxDoneReleaseAPacketIsNeverTakenFromTheMailboxBy
   hooks.txDoneReleases = false;
   const Packet can = TransmitPacket(kBusCan, 0x10);
   board().HoldReads(true);
-  ASSERT_TRUE(StartWorker(HookedProc, &hooks));
+  ASSERT_TRUE(StartWorker(HookedWorker(hooks)));
   ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
   ASSERT_TRUE(QueueTxPacket(can.data(), can.size()));
   board().HoldReads(false);
@@ -785,4 +534,4 @@ TEST_F(ExchangeLoopTest, WithoutTxDoneReleaseAPacketIsNeverTakenFromTheMailboxBy
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -13,18 +13,13 @@
 #include "app/console_captions.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/edit_hex.h"
-#include "consoles/serial/qt/control_binder.h"
 #include "consoles/serial/qt/kline_register_panel.h"
-#include "consoles/serial/qt/qt_console_timers.h"
-#include "device/exchange_loop.h"
-#include "device/usb_link.h"
 
 namespace vq {
 
 using namespace iso14230_ids;
 
 namespace {
-
 
 QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
   auto* edit = Numbered(new QLineEdit(parent), id);
@@ -40,31 +35,27 @@ CEditHex* HexEdit(int id, int maxLength, QWidget* parent) {
 
 }  // namespace
 
-CDialog14230::CDialog14230(CDialogMainA* mainDialog)
-    : ConsoleDialog(mainDialog, ConsoleEntryFor(ConsoleId::kIso14230).captions),
-      timers_(new QtConsoleTimers(this)),
-      logic_(*timers_) {
+// The buttons, two a row.
+const std::vector<ConsoleButton> kButtons = {
+    {kSetAndRun, "Set and Run", ButtonRole::kStart},
+    {kStop, "Stop", ButtonRole::kStop},
+    {kSend, "Send", ButtonRole::kRun},
+    {kSendWithInit, "Send with Initialization", ButtonRole::kRun},
+    {kDefaultSet, "Default Set", ButtonRole::kAction},
+    {kExit, "Exit", ButtonRole::kExit},
+};
+
+CDialog14230::CDialog14230(ConsoleHost* host)
+    : ConsoleDialog(host, ConsoleEntryFor(ConsoleId::kIso14230).captions),
+      logic_(Adopt(std::make_unique<Iso14230Console>(Timers()))) {
   setWindowTitle(Utf8(iso14230_texts::kCaption));
   BuildControls();
-  binder_ = new ControlBinder(this, logic_);
-  binder_->BindAll();
-  timers_->SetTickHandler([this](int id) { OnTimer(id); });
-
-  UpdateDeviceStatus();
-  LoadDefaultSettings();
-  UpdateControls();
-}
-
-CDialog14230::~CDialog14230() {
-  // The controls are deleted after the logic; a focused edit's last focus-out must not reach it.
-  delete binder_;
-  binder_ = nullptr;
-  timers_->SetTickHandler(nullptr);
+  AttachLogic();
 }
 
 void CDialog14230::BuildControls() {
   auto* columns = new QHBoxLayout(this);
-  panel_ = new KLineRegisterPanel(Iso14230PanelConfig(), this);
+  panel_ = new KLineRegisterPanel(Iso14230Profile().panel, this);
   columns->addWidget(panel_);
   auto* right = new QVBoxLayout;
   columns->addLayout(right);
@@ -112,57 +103,12 @@ void CDialog14230::BuildControls() {
   tester->addWidget(ReadOnlyEdit(kTesterChecksum, testerGroup), 2, 1);
   right->addWidget(testerGroup);
 
-  // Buttons. None is a default button: Return in an edit must not start or send anything.
-  auto* buttons = new QGridLayout;
-  const struct {
-    int id;
-    const char* text;
-  } kButtons[] = {{kSetAndRun, "Set and Run"}, {kStop, "Stop"},        {kSend, "Send"},
-                  {kSendWithInit, "Send with Initialization"},         {kDefaultSet, "Default Set"},
-                  {kExit, "Exit"}};
-  int index = 0;
-  for (const auto& b : kButtons) {
-    auto* button = Numbered(new QPushButton(Utf8(b.text), this), b.id);
-    button->setAutoDefault(false);
-    buttons->addWidget(button, index / 2, index % 2);
-    ++index;
-  }
-  right->addLayout(buttons);
+  right->addLayout(MakeButtons(kButtons, 2));
   right->addStretch(1);
-
-  auto button = [this](int id) { return findChild<QPushButton*>(QString::number(id)); };
-  connect(button(kSetAndRun), &QPushButton::clicked, this, &CDialog14230::OnBnClickedSetAndRun);
-  connect(button(kStop), &QPushButton::clicked, this, &CDialog14230::OnBnClickedStop);
-  connect(button(kSend), &QPushButton::clicked, this, &CDialog14230::OnBnClickedSend);
-  connect(button(kSendWithInit), &QPushButton::clicked, this, &CDialog14230::OnBnClickedSendWithInit);
-  connect(button(kDefaultSet), &QPushButton::clicked, this, &CDialog14230::OnBnClickedDefaultSet);
-  connect(button(kExit), &QPushButton::clicked, this, &CDialog14230::OnBnClickedExit);
 }
-
-void CDialog14230::LoadDefaultSettings() { logic_.LoadDefaultSettings(); }
-
-void CDialog14230::UpdateControls() { binder_->Apply(logic_.UpdateControls()); }
-
-void CDialog14230::OnBnClickedSend() { binder_->Apply(logic_.OnBnClickedSend()); }
-
-void CDialog14230::OnBnClickedSendWithInit() { binder_->Apply(logic_.OnBnClickedSendWithInit()); }
-
-void CDialog14230::OnTimer(int id) { binder_->Apply(logic_.OnTimer(id)); }
-
-bool CDialog14230::DownloadRegisters() { return logic_.WriteISO14230Registers() != 0; }
-
-StartCommandBytes CDialog14230::StartCommand() const { return {logic_.StartMode(), kEngineUart, 0x00}; }
-
-ThreadProc CDialog14230::WorkerProc() const { return &ISO14230ThreadProc; }
 
 QString CDialog14230::ExitRefusalCaption() const { return Utf8(iso14230_texts::kExitRefusalCaption); }
 
 QString CDialog14230::CloseRefusalCaption() const { return Utf8(iso14230_texts::kCloseRefusalCaption); }
-
-QStringList CDialog14230::RunButtonNames() const {
-  return {QString::number(kStop), QString::number(kSend), QString::number(kSendWithInit)};
-}
-
-void CDialog14230::StopConsoleTimers() { binder_->Apply(logic_.StopTimers()); }
 
 }  // namespace vq

@@ -7,8 +7,8 @@
 namespace vq {
 
 void RegisterSerialConsoles(CDialogMainA& mainDialog) {
-  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kIso14230).buttonId,
-                             [](CDialogMainA* m) { return new CDialog14230(m); });
+  // One line per console: its button and its window class.
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kIso14230).buttonId, ConsoleFactoryOf<CDialog14230>());
 }
 
 }  // namespace vq

@@ -1,5 +1,6 @@
 // The console base against the emulated board: a small console with a one-register download,
-// the K-line worker and a timer of its own that queues a frame.
+// the plain exchange loop as its worker and a timer of its own that queues a frame.
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -10,9 +11,10 @@
 #include <thread>
 
 #include "app/qt/console_dialog.h"
+#include "app/qt/control_ids.h"
 #include "app/qt/main_dialog.h"
 #include "device/exchange_loop.h"
-#include "tests/app/qt/app_fixture.h"
+#include "tests/support/app_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -21,7 +23,7 @@ const ConsoleCaptions kTestCaptions{"Test -- Device( %d ) Connected", "Test -- N
 
 class TestConsole : public ConsoleDialog {
  public:
-  explicit TestConsole(CDialogMainA* mainDialog) : ConsoleDialog(mainDialog, kTestCaptions) {
+  explicit TestConsole(ConsoleHost* host) : ConsoleDialog(host, kTestCaptions) {
     auto* layout = new QVBoxLayout(this);
     for (const char* id : {"1014", "1003", "1015", "2"}) {
       auto* button = new QPushButton(QString::fromLatin1(id), this);
@@ -52,12 +54,67 @@ class TestConsole : public ConsoleDialog {
  protected:
   bool DownloadRegisters() override { return !failDownload && WriteRegister(0x20, 0x55) != 0; }
   StartCommandBytes StartCommand() const override { return {0x83, 0x02, 0x00}; }
-  ThreadProc WorkerProc() const override { return &KLineThreadProc; }
+  WorkerBody Worker() override {
+    return [] { return RunExchangeLoop(WorkerHooks{}); };
+  }
   void OnRunStarting() override { loopTimer_->start(); }
   void StopConsoleTimers() override { loopTimer_->stop(); }
 
  private:
   QTimer* loopTimer_;
+};
+
+// A console built as every console is: a logic object, a button table, and a status label its
+// worker writes from the worker thread.
+class StatusLogic;
+uint32_t StatusWorker(StatusLogic& logic);
+
+class StatusLogic : public ConsoleLogic {
+ public:
+  static constexpr int kStatus = 1200;
+  explicit StatusLogic(ConsoleTimers& timers) : ConsoleLogic(timers) {}
+  UiUpdate UpdateControls() override { return UiUpdate().SetText(kStatus, "Idle"); }
+  bool DownloadRegisters() override { return true; }
+  StartCommandBytes StartCommand() const override { return {0x83, 0x02, 0x00}; }
+  WorkerBody Worker() override { return BindWorker(&StatusWorker, *this); }
+  UiUpdate OnButton(int id) override {
+    buttons.push_back(id);
+    return UiUpdate().SetText(kStatus, "Button " + std::to_string(id));
+  }
+  std::vector<int> buttons;
+};
+
+uint32_t StatusWorker(StatusLogic& logic) {
+  WorkerHooks hooks;
+  hooks.onEnter = [&logic](ExchangeLoop&) {
+    logic.PostUiUpdate(UiUpdate().SetText(StatusLogic::kStatus, "Running"));
+  };
+  hooks.onLeave = [&logic](ExchangeLoop&) {
+    logic.PostUiUpdate(UiUpdate().SetText(StatusLogic::kStatus, "Stop"));
+  };
+  return RunExchangeLoop(hooks);
+}
+
+class StatusConsole : public ConsoleDialog {
+ public:
+  explicit StatusConsole(ConsoleHost* host)
+      : ConsoleDialog(host, kTestCaptions), logic_(Adopt(std::make_unique<StatusLogic>(Timers()))) {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Numbered(new QLabel(this), StatusLogic::kStatus));
+    layout->addLayout(MakeButtons({{1014, "Set and Run", ButtonRole::kStart},
+                                   {1003, "Stop", ButtonRole::kStop},
+                                   {1015, "Send", ButtonRole::kRun},
+                                   {1024, "Default Set", ButtonRole::kAction},
+                                   {2, "Exit", ButtonRole::kExit}},
+                                  2));
+    AttachLogic();
+  }
+  StatusLogic& Logic() { return *logic_; }
+  QString Status() { return findChild<QLabel*>(QString::number(StatusLogic::kStatus))->text(); }
+  QPushButton* Find(int id) { return findChild<QPushButton*>(QString::number(id)); }
+
+ private:
+  StatusLogic* logic_;
 };
 
 constexpr int kConsoleButton = 1005;
@@ -69,8 +126,8 @@ class ConsoleBaseTest : public AppQtTest {
     AppQtTest::SetUp();
     main_ = std::make_unique<CDialogMainA>();
     main_->resize(1000, 700);
-    main_->RegisterConsole(kConsoleButton, [](CDialogMainA* m) { return new TestConsole(m); });
-    main_->RegisterConsole(kOtherConsoleButton, [](CDialogMainA* m) { return new TestConsole(m); });
+    main_->RegisterConsole(kConsoleButton, ConsoleFactoryOf<TestConsole>());
+    main_->RegisterConsole(kOtherConsoleButton, ConsoleFactoryOf<TestConsole>());
   }
   void TearDown() override {
     StopWorker(UiEventPump());
@@ -314,7 +371,7 @@ TEST_F(ConsoleBaseTest, ConsoleButtonsOpenOneConsoleAtATime) {
   EXPECT_FALSE(main_->Button(1017)->isEnabled());
 
   int created = 0;
-  main_->RegisterConsole(1013, [&created](CDialogMainA* m) {
+  main_->RegisterConsole(1013, [&created](ConsoleHost* m) {
     ++created;
     return new TestConsole(m);
   });
@@ -335,6 +392,36 @@ TEST_F(ConsoleBaseTest, ConsoleButtonsOpenOneConsoleAtATime) {
   console->close();
   EXPECT_TRUE(main_->Button(kConsoleButton)->isEnabled());
   EXPECT_FALSE(main_->Button(1017)->isEnabled());
+}
+
+TEST_F(ConsoleBaseTest, ButtonTableLogicAndWorkerPostsAreWiredByTheBase) {
+  main_->RegisterConsole(1013, ConsoleFactoryOf<StatusConsole>());
+  ConnectBoard(0);
+  main_->OnConsoleButton(1013);
+  auto* console = static_cast<StatusConsole*>(main_->Console(1013));
+  ASSERT_NE(console, nullptr);
+  EXPECT_EQ(console->Status(), "Idle");
+  EXPECT_TRUE(console->Find(1014)->isEnabled());
+  EXPECT_FALSE(console->Find(1015)->isEnabled());
+  EXPECT_TRUE(console->Find(1024)->isEnabled());
+
+  console->Find(1014)->click();
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  EXPECT_TRUE(main_->TraceTimerActive());
+  EXPECT_FALSE(console->Find(1014)->isEnabled());
+  EXPECT_TRUE(console->Find(1015)->isEnabled());
+  EXPECT_TRUE(PumpUntil([&] { return console->Status() == "Running"; })) << "posted by the worker";
+
+  console->Find(1015)->click();
+  EXPECT_EQ(console->Logic().buttons, std::vector<int>{1015});
+  EXPECT_EQ(console->Status(), "Button 1015");
+
+  console->Find(1003)->click();
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  EXPECT_TRUE(PumpUntil([&] { return console->Status() == "Stop"; }));
+  console->Find(1024)->click();
+  EXPECT_EQ(console->Logic().buttons, (std::vector<int>{1015, 1024}));
+  EXPECT_FALSE(console->Find(1015)->isEnabled());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "tests/app/qt/qt_app.h"
+#include "tests/support/qt_app.h"
 
 namespace vq {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
 #include "app/qt/select_device.h"
-#include "tests/app/qt/app_fixture.h"
+#include "tests/support/app_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -23,8 +23,8 @@ namespace {
 // A console that only notes, in `log`, the button that opens it each time its status is refreshed.
 class StatusLogConsole : public ConsoleDialog {
  public:
-  StatusLogConsole(CDialogMainA* mainDialog, int buttonId, std::vector<int>* log)
-      : ConsoleDialog(mainDialog, ConsoleEntryForButton(buttonId)->captions),
+  StatusLogConsole(ConsoleHost* host, int buttonId, std::vector<int>* log)
+      : ConsoleDialog(host, ConsoleEntryForButton(buttonId)->captions),
         buttonId_(buttonId),
         log_(log) {}
   void UpdateDeviceStatus() override {
@@ -35,7 +35,7 @@ class StatusLogConsole : public ConsoleDialog {
  protected:
   bool DownloadRegisters() override { return true; }
   StartCommandBytes StartCommand() const override { return {}; }
-  ThreadProc WorkerProc() const override { return nullptr; }
+  WorkerBody Worker() override { return WorkerBody(); }
 
  private:
   int buttonId_;
@@ -163,7 +163,7 @@ TEST_F(MainFrameTest, ConnectAndDisconnectRefreshTheOpenedConsolesInTheirOrder) 
   std::vector<int> log;
   CDialogMainA* main = frame_->MainDialog();
   for (int id : kConsoleButtonIds) {
-    main->RegisterConsole(id, [id, &log](CDialogMainA* m) { return new StatusLogConsole(m, id, &log); });
+    main->RegisterConsole(id, [id, &log](ConsoleHost* m) { return new StatusLogConsole(m, id, &log); });
   }
   for (int id : kConsoleButtonIds) {
     if (id == 1011) continue;

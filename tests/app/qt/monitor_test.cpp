@@ -17,7 +17,7 @@
 #include "app/qt/main_dialog.h"
 #include "app/trace_text.h"
 #include "device/frame_layouts.h"
-#include "tests/app/qt/app_fixture.h"
+#include "tests/support/app_fixture.h"
 
 namespace vq::test {
 namespace {

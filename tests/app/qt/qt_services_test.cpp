@@ -12,7 +12,7 @@
 #include "app/qt/qt_services.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
-#include "tests/app/qt/qt_app.h"
+#include "tests/support/qt_app.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,7 @@ TEST_F(QtServicesTest, WorkerBoxIsShownOnTheUiThreadWhileTheWorkerWaits) {
   EXPECT_EQ(answerer.texts[0], "from the worker");
 }
 
-uint32_t BoxThenWaitProc(void*) {
+uint32_t BoxThenWaitProc() {
   ShowMessageBox("Device Error! Read 1", std::string(), kMbOk | kMbIconExclamation);
   while (g_ProtocolRunning.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return 0;
@@ -108,7 +108,7 @@ uint32_t BoxThenWaitProc(void*) {
 
 TEST_F(QtServicesTest, StopWaitsForAWorkerThatShowsABoxWithoutBlocking) {
   BoxAnswerer answerer(QMessageBox::Ok);
-  ASSERT_TRUE(StartWorker(&BoxThenWaitProc, nullptr, false));
+  ASSERT_TRUE(StartWorker(&BoxThenWaitProc, false));
   StopWorker(pump_);  // the box is answered while Stop waits
   EXPECT_FALSE(WorkerThreadObject().Started());
   EXPECT_EQ(g_ProtocolRunning.load(), 0);

@@ -8,7 +8,7 @@
 #include "app/qt/list_message.h"
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
-#include "tests/app/qt/app_fixture.h"
+#include "tests/support/app_fixture.h"
 
 namespace vq::test {
 namespace {

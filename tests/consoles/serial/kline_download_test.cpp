@@ -5,8 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "consoles/serial/iso14230_profile.h"
+#include "consoles/serial/j1708_profile.h"
+#include "consoles/serial/kw1281_profile.h"
 #include "consoles/serial/kline_download.h"
 #include "consoles/serial/kline_registers.h"
+#include "consoles/serial/kline_worker.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "usb/emulated/emulated_board.h"
@@ -44,7 +48,7 @@ class DownloadOnBoard : public ::testing::Test {
 };
 
 TEST_F(DownloadOnBoard, Iso14230DefaultsInOrder) {
-  ASSERT_EQ(RunDownload(Iso14230DownloadPlan(Iso14230DefaultImage(), 0x00)), 1);
+  ASSERT_EQ(RunDownload(Iso14230Profile().downloadPlan(Iso14230Profile().defaultImage(), 0x00)), 1);
   const std::vector<Packet> expected = Concat({
       FixedPrefix(),
       {R(0x42, 5), R(0x44, 55), R(0x45, 10), R(0x46, 20), R(0x48, 2)},
@@ -65,9 +69,9 @@ TEST_F(DownloadOnBoard, Iso14230DefaultsInOrder) {
 }
 
 TEST_F(DownloadOnBoard, Kw1281PutsRegister3CBeforeTheFrameTimesAndHasNoIso14230Blocks) {
-  KLineRegisterImage image = Kw1281DefaultImage();
+  KLineRegisterImage image = Kw1281Profile().defaultImage();
   image.brg = 0x1234;  // the divisor goes low byte first
-  ASSERT_EQ(RunDownload(Kw1281DownloadPlan(image, 0x00)), 1);
+  ASSERT_EQ(RunDownload(Kw1281Profile().downloadPlan(image, 0x00)), 1);
   const std::vector<Packet> expected = Concat({
       FixedPrefix(),
       {R(0x3C, 0x00)},
@@ -84,14 +88,14 @@ TEST_F(DownloadOnBoard, Kw1281PutsRegister3CBeforeTheFrameTimesAndHasNoIso14230B
 }
 
 TEST_F(DownloadOnBoard, J1708SendsOnlyItsPartAndTouchesNoInitialisationValue) {
-  KLineRegisterImage image = J1708DefaultImage();
+  KLineRegisterImage image = J1708Profile().defaultImage();
   image.SetPinselLow(0xA);  // "SAE J1708(TX3 RX3)"
   image.reg37 = kReg37J1708Bus;
   image.frameFormat = 0x03;  // 8 bits even parity, two stop bits
   g_FastInitLowTime = 1;
   g_FastInitHighTime = 2;
   g_SlowInitAddress = 3;
-  ASSERT_EQ(RunDownload(J1708DownloadPlan(image, 0x87)), 1);
+  ASSERT_EQ(RunDownload(J1708Profile().downloadPlan(image, 0x87)), 1);
   const std::vector<Packet> expected = Concat({
       FixedPrefix(),
       {R(0x42, 0), R(0x44, 0), R(0x45, 0)},
@@ -113,9 +117,9 @@ TEST_F(DownloadOnBoard, FailureAtTheSecondWriteStopsEverything) {
     const char* name;
     DownloadPlan plan;
   } cases[] = {
-      {"ISO 14230", Iso14230DownloadPlan(Iso14230DefaultImage(), 0)},
-      {"KW1281", Kw1281DownloadPlan(Kw1281DefaultImage(), 0)},
-      {"J1708", J1708DownloadPlan(J1708DefaultImage(), 0x80)},
+      {"ISO 14230", Iso14230Profile().downloadPlan(Iso14230Profile().defaultImage(), 0)},
+      {"KW1281", Kw1281Profile().downloadPlan(Kw1281Profile().defaultImage(), 0)},
+      {"J1708", J1708Profile().downloadPlan(J1708Profile().defaultImage(), 0x80)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,14 +140,14 @@ TEST_F(DownloadOnBoard, FailureAfterTheInitRegistersStillLeavesTheCopyUndone) {
   // Writes 1-17 are the prefix to R 0x33; the 18th is R 0x34, just before the copy step.
   g_SlowInitAddress = 0x00;
   emu::Board().FailWrite(18, emu::FaultKind::kFailAtOnce);
-  EXPECT_EQ(RunDownload(Iso14230DownloadPlan(Iso14230DefaultImage(), 0)), 0);
+  EXPECT_EQ(RunDownload(Iso14230Profile().downloadPlan(Iso14230Profile().defaultImage(), 0)), 0);
   EXPECT_EQ(emu::Board().WrittenCount(), 17u);
   EXPECT_EQ(g_SlowInitAddress.load(), 0x00);
 }
 
 TEST(DownloadPlan, WithoutADeviceTheFirstWriteFails) {
   CloseUsbDevice();
-  EXPECT_EQ(RunDownload(Iso14230DownloadPlan(Iso14230DefaultImage(), 0)), 0);
+  EXPECT_EQ(RunDownload(Iso14230Profile().downloadPlan(Iso14230Profile().defaultImage(), 0)), 0);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "consoles/serial/iso14230_profile.h"
+#include "consoles/serial/j1708_profile.h"
+#include "consoles/serial/kw1281_profile.h"
 #include "consoles/serial/kline_panel.h"
 #include "consoles/serial/kline_registers.h"
 #include "consoles/serial/kline_validators.h"
@@ -37,9 +40,11 @@ TEST(BaudRateTable, LabelsDivisorsAndShownRates) {
 // Every timing edit of the three consoles: what is stored, what the edit shows afterwards (empty:
 // it keeps the typed text) and the box.
 TEST(TimingValidators, TablesOfTheThreeConsoles) {
-  using K = KLineConsoleKind;
+  const KLinePanelConfig* const iso = &Iso14230Profile().panel;
+  const KLinePanelConfig* const kw = &Kw1281Profile().panel;
+  const KLinePanelConfig* const j1708 = &J1708Profile().panel;
   const struct {
-    K console;
+    const KLinePanelConfig* console;
     int control;
     const char* typed;
     uint32_t stored;
@@ -47,37 +52,37 @@ TEST(TimingValidators, TablesOfTheThreeConsoles) {
     const char* message;  // "" when no box
   } cases[] = {
       // ISO 14230
-      {K::kIso14230, 1163, "0", 1, "1", "MIN:  1x20ms!"},
-      {K::kIso14230, 1163, "300", 255, "255", "MAX: 255x20ms!"},
-      {K::kIso14230, 1163, "50", 50, "", ""},
-      {K::kIso14230, 1164, "0", 1, "1", "MIN: 1ms!"},
-      {K::kIso14230, 1164, "256", 255, "255", "MAX: 255ms!"},
-      {K::kIso14230, 1161, "", 1, "1", "Minimum: 1ms!"},
-      {K::kIso14230, 1165, "999", 255, "255", "Maximum: 255ms!"},
-      {K::kIso14230, 1018, "0", 1, "1", "Minimum: 1ms!"},
-      {K::kIso14230, 1016, "0", 0, "", ""},
-      {K::kIso14230, 1016, "256", 255, "255", "Maximum: 255ms!"},
-      {K::kIso14230, 1017, "-1", 255, "255", "Maximum: 255ms!"},  // a negative entry counts as above
-      {K::kIso14230, 1019, "0", 1, "1", "Minimum: 1ms!"},
-      {K::kIso14230, 1020, "25ms", 25, "", ""},  // the leading digits count
-      {K::kIso14230, 1020, "99999999999999999999", 255, "255", "Maximum: 255ms!"},
+      {iso, 1163, "0", 1, "1", "MIN:  1x20ms!"},
+      {iso, 1163, "300", 255, "255", "MAX: 255x20ms!"},
+      {iso, 1163, "50", 50, "", ""},
+      {iso, 1164, "0", 1, "1", "MIN: 1ms!"},
+      {iso, 1164, "256", 255, "255", "MAX: 255ms!"},
+      {iso, 1161, "", 1, "1", "Minimum: 1ms!"},
+      {iso, 1165, "999", 255, "255", "Maximum: 255ms!"},
+      {iso, 1018, "0", 1, "1", "Minimum: 1ms!"},
+      {iso, 1016, "0", 0, "", ""},
+      {iso, 1016, "256", 255, "255", "Maximum: 255ms!"},
+      {iso, 1017, "-1", 255, "255", "Maximum: 255ms!"},  // a negative entry counts as above
+      {iso, 1019, "0", 1, "1", "Minimum: 1ms!"},
+      {iso, 1020, "25ms", 25, "", ""},  // the leading digits count
+      {iso, 1020, "99999999999999999999", 255, "255", "Maximum: 255ms!"},
       // KW1281
-      {K::kKw1281, 1163, "0", 1, "1", "Minimum: 1x20ms!"},
-      {K::kKw1281, 1163, "300", 255, "255", "Maximum: 255x20ms!"},
-      {K::kKw1281, 1164, "0", 1, "1", "Minimum: 1ms!"},
-      {K::kKw1281, 1020, "0", 1, "1", "Minimum: 1ms!"},  // UTXVT0 here
-      {K::kKw1281, 1023, "0", 0, "", ""},                // URXVT1
-      {K::kKw1281, 1023, "256", 255, "255", "Maximum: 255ms!"},
-      {K::kKw1281, 1017, "256", 255, "255", "Maximum: 255ms!"},
+      {kw, 1163, "0", 1, "1", "Minimum: 1x20ms!"},
+      {kw, 1163, "300", 255, "255", "Maximum: 255x20ms!"},
+      {kw, 1164, "0", 1, "1", "Minimum: 1ms!"},
+      {kw, 1020, "0", 1, "1", "Minimum: 1ms!"},  // UTXVT0 here
+      {kw, 1023, "0", 0, "", ""},                // URXVT1
+      {kw, 1023, "256", 255, "255", "Maximum: 255ms!"},
+      {kw, 1017, "256", 255, "255", "Maximum: 255ms!"},
       // J1708: URXP1MAX may be 0
-      {K::kJ1708, 1018, "0", 0, "", ""},
-      {K::kJ1708, 1018, "256", 255, "255", "Maximum: 255ms!"},
-      {K::kJ1708, 1016, "300", 255, "255", "Maximum: 255ms!"},
-      {K::kJ1708, 1017, "7", 7, "", ""},
+      {j1708, 1018, "0", 0, "", ""},
+      {j1708, 1018, "256", 255, "255", "Maximum: 255ms!"},
+      {j1708, 1016, "300", 255, "255", "Maximum: 255ms!"},
+      {j1708, 1017, "7", 7, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.control) + " '" + c.typed + "'");
-    const TimingRule* rule = FindTimingRule(c.console, c.control);
+    const TimingRule* rule = c.console->FindTimingRule(c.control);
     ASSERT_NE(rule, nullptr);
     const FieldValidation result = ValidateDecimal(rule->rule, c.typed);
     EXPECT_EQ(result.stored, c.stored);
@@ -87,28 +92,28 @@ TEST(TimingValidators, TablesOfTheThreeConsoles) {
 }
 
 TEST(TimingValidators, ControlsTheConsoleDoesNotHave) {
-  EXPECT_EQ(FindTimingRule(KLineConsoleKind::kIso14230, 1023), nullptr);  // the length-byte box
-  EXPECT_EQ(FindTimingRule(KLineConsoleKind::kKw1281, 1019), nullptr);    // the ENL box
-  EXPECT_EQ(FindTimingRule(KLineConsoleKind::kJ1708, 1163), nullptr);
+  EXPECT_EQ(Iso14230Profile().panel.FindTimingRule(1023), nullptr);  // the length-byte box
+  EXPECT_EQ(Kw1281Profile().panel.FindTimingRule(1019), nullptr);    // the ENL box
+  EXPECT_EQ(J1708Profile().panel.FindTimingRule(1163), nullptr);
 }
 
 TEST(BrgValidator, ClampsAboveSixteenBitsWithTheConsolesMessage) {
   const struct {
-    KLineConsoleKind console;
+    const KLinePanelConfig* console;
     const char* typed;
     uint32_t stored;
     const char* shown;
     const char* message;
   } cases[] = {
-      {KLineConsoleKind::kIso14230, "70000", 65535, "65535", "BRG 最大值为65535"},
-      {KLineConsoleKind::kKw1281, "99999", 65535, "65535", "BRG Maximum: 65535"},
-      {KLineConsoleKind::kJ1708, "65536", 65535, "65535", "BRG Maximum: 65535"},
-      {KLineConsoleKind::kIso14230, "65535", 65535, "", ""},
-      {KLineConsoleKind::kIso14230, "0", 0, "", ""},
+      {&Iso14230Profile().panel, "70000", 65535, "65535", "BRG 最大值为65535"},
+      {&Kw1281Profile().panel, "99999", 65535, "65535", "BRG Maximum: 65535"},
+      {&J1708Profile().panel, "65536", 65535, "65535", "BRG Maximum: 65535"},
+      {&Iso14230Profile().panel, "65535", 65535, "", ""},
+      {&Iso14230Profile().panel, "0", 0, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    const FieldValidation result = ValidateDecimal(BrgRule(c.console), c.typed);
+    const FieldValidation result = ValidateDecimal(c.console->BrgRule(), c.typed);
     EXPECT_EQ(result.stored, c.stored);
     EXPECT_EQ(result.rewrittenText.value_or(""), c.shown);
     EXPECT_EQ(result.message.value_or(""), c.message);
@@ -118,9 +123,9 @@ TEST(BrgValidator, ClampsAboveSixteenBitsWithTheConsolesMessage) {
 // ---- The panel -------------------------------------------------------------------------------
 class Iso14230Panel : public ::testing::Test {
  protected:
-  KLineRegisterImage image = Iso14230DefaultImage();
+  KLineRegisterImage image = Iso14230Profile().defaultImage();
   int baudIndex = 6;
-  KLinePanelLogic panel{Iso14230PanelConfig(), image, baudIndex};
+  KLinePanelLogic panel{Iso14230Profile().panel, image, baudIndex};
 };
 
 TEST_F(Iso14230Panel, UserDefinedEnablesTheBrgEditAndOtherRowsDisableIt) {
@@ -236,15 +241,15 @@ TEST(BusRadios, WhatEachConsolesRadiosDo) {
     uint8_t reg37;
     int shownRadio;  // the radio checked when the image is shown again
   } cases[] = {
-      {"KW1281 K / L", Kw1281PanelConfig(), Kw1281DefaultImage(), {1107, 1097}, 0x0, true, 0, 1097},
-      {"KW1281 K / L then K2", Kw1281PanelConfig(), Kw1281DefaultImage(), {1097, 1107}, 0x5, false, 0, 1107},
-      {"KW1281 K / L then K1", Kw1281PanelConfig(), Kw1281DefaultImage(), {1097, 1106}, 0x0, false, 0, 1106},
-      {"KW1281 RS485 is disabled", Kw1281PanelConfig(), Kw1281DefaultImage(), {1098}, 0x0, false, 0, 1106},
+      {"KW1281 K / L", Kw1281Profile().panel, Kw1281Profile().defaultImage(), {1107, 1097}, 0x0, true, 0, 1097},
+      {"KW1281 K / L then K2", Kw1281Profile().panel, Kw1281Profile().defaultImage(), {1097, 1107}, 0x5, false, 0, 1107},
+      {"KW1281 K / L then K1", Kw1281Profile().panel, Kw1281Profile().defaultImage(), {1097, 1106}, 0x0, false, 0, 1106},
+      {"KW1281 RS485 is disabled", Kw1281Profile().panel, Kw1281Profile().defaultImage(), {1098}, 0x0, false, 0, 1106},
       // J1708 leaves CONB (0xFB, ENL set) alone.
-      {"J1708 third pair", J1708PanelConfig(), J1708DefaultImage(), {1098}, 0xA, true, 0x40, 1098},
-      {"J1708 back to K1", J1708PanelConfig(), J1708DefaultImage(), {1098, 1106}, 0x0, true, 0x00, 1106},
-      {"J1708 K2", J1708PanelConfig(), J1708DefaultImage(), {1098, 1107}, 0x5, true, 0x00, 1107},
-      {"ISO 14230 keeps ENL", Iso14230PanelConfig(), Iso14230DefaultImage(), {1107}, 0x5, true, 0, 1107},
+      {"J1708 third pair", J1708Profile().panel, J1708Profile().defaultImage(), {1098}, 0xA, true, 0x40, 1098},
+      {"J1708 back to K1", J1708Profile().panel, J1708Profile().defaultImage(), {1098, 1106}, 0x0, true, 0x00, 1106},
+      {"J1708 K2", J1708Profile().panel, J1708Profile().defaultImage(), {1098, 1107}, 0x5, true, 0x00, 1107},
+      {"ISO 14230 keeps ENL", Iso14230Profile().panel, Iso14230Profile().defaultImage(), {1107}, 0x5, true, 0, 1107},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,16 +269,16 @@ TEST(BusRadios, WhatEachConsolesRadiosDo) {
 }
 
 TEST(KLinePanels, KW1281AndJ1708OwnTheirOwnControls) {
-  EXPECT_TRUE(Kw1281PanelConfig().HasControl(1023));   // URXVT1
-  EXPECT_TRUE(Kw1281PanelConfig().HasControl(1019));   // the ENL box
-  EXPECT_TRUE(Kw1281PanelConfig().HasControl(1162));
-  EXPECT_FALSE(J1708PanelConfig().HasControl(1163));   // no slow initialisation
-  EXPECT_FALSE(J1708PanelConfig().HasControl(1057));   // no BITADJ
-  EXPECT_FALSE(Iso14230PanelConfig().HasControl(1023));  // the frame's length-byte box
+  EXPECT_TRUE(Kw1281Profile().panel.HasControl(1023));   // URXVT1
+  EXPECT_TRUE(Kw1281Profile().panel.HasControl(1019));   // the ENL box
+  EXPECT_TRUE(Kw1281Profile().panel.HasControl(1162));
+  EXPECT_FALSE(J1708Profile().panel.HasControl(1163));   // no slow initialisation
+  EXPECT_FALSE(J1708Profile().panel.HasControl(1057));   // no BITADJ
+  EXPECT_FALSE(Iso14230Profile().panel.HasControl(1023));  // the frame's length-byte box
 
-  KLineRegisterImage image = Kw1281DefaultImage();
+  KLineRegisterImage image = Kw1281Profile().defaultImage();
   int baudIndex = 6;
-  KLinePanelLogic panel(Kw1281PanelConfig(), image, baudIndex);
+  KLinePanelLogic panel(Kw1281Profile().panel, image, baudIndex);
   const UiUpdate update = panel.OnTextChanged(1163, "0");
   EXPECT_EQ(update.BoxTexts(), std::vector<std::string>{"Minimum: 1x20ms!"});
   EXPECT_EQ(panel.OnTextChanged(1111, "70000").BoxTexts(), std::vector<std::string>{"BRG Maximum: 65535"});

@@ -15,13 +15,14 @@
 #include <cstring>
 #include <memory>
 
+#include "app/qt/control_binder.h"
 #include "app/qt/list_message.h"
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
 #include "consoles/serial/qt/dialog_14230.h"
-#include "consoles/serial/qt/qt_console_timers.h"
+#include "app/qt/qt_console_timers.h"
 #include "consoles/serial/qt/serial_consoles.h"
-#include "tests/app/qt/app_fixture.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/board_packets.h"
 
 namespace vq::test {
@@ -339,8 +340,30 @@ TEST_F(Dialog14230Test, WorkerEndingByItselfStopsTheTimers) {
 
   // A late tick queues nothing while no worker runs.
   g_SendFrameRequest.store(0);
-  console_->OnTimer(kLoopTimerId);
+  console_->Apply(console_->Logic().OnTimer(kLoopTimerId));  // what a tick does
   EXPECT_EQ(g_SendFrameRequest.load(), 0);
+}
+
+// Every number the console's logic and panel answer with names a control of this window: the
+// first show, the timer stop, and an event of each kind on every numbered control.
+TEST_F(Dialog14230Test, EveryUpdateNamesControlsOfTheWindow) {
+  console_ = Open();
+  ASSERT_NE(console_, nullptr);
+  Iso14230Console& logic = console_->Logic();
+  const ControlBinder& binder = *console_->Binder();
+  std::vector<UiUpdate> updates{logic.UpdateControls(), logic.StopTimers()};
+  for (QWidget* control : console_->findChildren<QWidget*>()) {
+    const int id = ControlBinder::ControlId(control);
+    if (id < 0) continue;
+    for (const char* text : {"0", "999999", "C1 33"}) {
+      updates.push_back(logic.OnTextChanged(id, text));
+      updates.push_back(logic.OnFocusLost(id, text));
+    }
+    updates.push_back(logic.OnClicked(id, true));
+    updates.push_back(logic.OnClicked(id, false));
+    for (int index : {0, 1, 3}) updates.push_back(logic.OnSelectionChanged(id, index));
+  }
+  for (const UiUpdate& update : updates) EXPECT_EQ(binder.UnresolvedIds(update), std::vector<int>{});
 }
 
 }  // namespace

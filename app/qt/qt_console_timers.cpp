@@ -1,4 +1,4 @@
-#include "consoles/serial/qt/qt_console_timers.h"
+#include "app/qt/qt_console_timers.h"
 
 #include <QTimer>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "consoles/serial/console_ui.h"
+#include "app/console_ui.h"
 
 class QTimer;
 

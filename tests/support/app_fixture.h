@@ -17,7 +17,7 @@
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "platform/message_box.h"
-#include "tests/app/qt/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "usb/emulated/emulated_board.h"
 
 namespace vq::test {

@@ -4,6 +4,8 @@
 // handler), then shows the boxes in order. Controls are named by their numbers.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +38,11 @@ struct UiUpdate {
   std::optional<int> Selection(int id) const;
   std::vector<std::string> BoxTexts() const;
 };
+
+// Reads a hex edit's text into at most `limit` bytes. Text beyond the limit is cut: the update
+// rewrites the edit with what was kept and shows `tooLongText`.
+UiUpdate ReadHexEdit(int id, const std::string& text, size_t limit, const char* tooLongText,
+                     std::vector<uint8_t>& bytes);
 
 // The control events a console's logic answers. Controls are named by their numbers; a control
 // the logic does not know gives an empty update.

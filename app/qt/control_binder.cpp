@@ -1,4 +1,4 @@
-#include "consoles/serial/qt/control_binder.h"
+#include "app/qt/control_binder.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,6 +12,8 @@
 #include <QTextEdit>
 #include <QValidator>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "platform/message_box.h"
 
@@ -122,7 +124,28 @@ void SetControlChecked(QAbstractButton* button, bool checked) {
 
 }  // namespace
 
+std::vector<int> ControlBinder::UnresolvedIds(const UiUpdate& update) const {
+  std::vector<int> missing;
+  auto check = [&](int id) {
+    if (Find(id) == nullptr && std::find(missing.begin(), missing.end(), id) == missing.end()) {
+      missing.push_back(id);
+    }
+  };
+  for (const auto& entry : update.texts) check(entry.first);
+  for (const auto& entry : update.selections) check(entry.first);
+  for (const auto& entry : update.checks) check(entry.first);
+  for (const auto& entry : update.enables) check(entry.first);
+  return missing;
+}
+
 void ControlBinder::Apply(const UiUpdate& update) {
+#ifndef NDEBUG
+  const std::vector<int> missing = UnresolvedIds(update);
+  if (!missing.empty()) {
+    qFatal("UiUpdate names control %d, which %s does not have", missing.front(),
+           qPrintable(root_->objectName().isEmpty() ? root_->windowTitle() : root_->objectName()));
+  }
+#endif
   for (const auto& [id, text] : update.texts) {
     if (QWidget* control = Find(id)) SetControlText(control, QString::fromStdString(text));
   }

@@ -1,4 +1,6 @@
-#include "consoles/serial/console_ui.h"
+#include "app/console_ui.h"
+
+#include "app/hex_text.h"
 
 namespace vq {
 
@@ -66,6 +68,18 @@ std::vector<std::string> UiUpdate::BoxTexts() const {
   std::vector<std::string> out;
   for (const MessageBoxCall& box : boxes) out.push_back(box.text);
   return out;
+}
+
+UiUpdate ReadHexEdit(int id, const std::string& text, size_t limit, const char* tooLongText,
+                     std::vector<uint8_t>& bytes) {
+  UiUpdate update;
+  bool truncated = false;
+  bytes = ParseHexBytes(text, limit, truncated);
+  if (truncated) {
+    update.SetText(id, HexBytesText(bytes));
+    update.Box(tooLongText);
+  }
+  return update;
 }
 
 FakeConsoleTimers::Entry* FakeConsoleTimers::Find(int id) {

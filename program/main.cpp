@@ -1,7 +1,7 @@
 // VQ2640 Developer Kits: the program.
 #include <QApplication>
 
-#include "app/main/console_registry.h"
+#include "program/console_registry.h"
 #include "app/qt/application.h"
 #include "app/qt/qt_services.h"
 #include "device/usb_link.h"

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "consoles/serial/console_ui.h"
+#include "app/console_ui.h"
 
 class QWidget;
 
@@ -29,8 +29,12 @@ class ControlBinder : public QObject {
   // Binds every child whose objectName is a number and that is not a push button.
   void BindAll();
 
-  // Applies an update to the root's controls and shows its boxes.
+  // Applies an update to the root's controls and shows its boxes. In a debug build, an update that
+  // names a control the root does not have stops the program (a typo in a console's numbers).
   void Apply(const UiUpdate& update);
+  // The numbers in `update` (texts, enables, checks, selections) that name no control under the
+  // root, in the order they appear, each once.
+  std::vector<int> UnresolvedIds(const UiUpdate& update) const;
 
   // The number of a control, -1 when its objectName is none.
   static int ControlId(const QObject* control);

@@ -1,0 +1,13 @@
+#include "program/console_registry.h"
+
+#include "app/qt/main_dialog.h"
+#include "consoles/serial/qt/serial_consoles.h"
+
+namespace vq {
+
+// One call per console family; a button whose console is not registered stays disabled.
+void RegisterConsoles(CDialogMainA& mainDialog) {
+  RegisterSerialConsoles(mainDialog);
+}
+
+}  // namespace vq

@@ -15,8 +15,9 @@ namespace vq {
 
 struct DownloadStep {
   enum class Kind {
-    kRegister,        // WriteRegister(target, bytes[0])
+    kRegister,        // WriteRegister(target, bytes[0]); a second byte, when given, is byte 3
     kBlock,           // WriteRegisterBlock(target, bytes)
+    kData,            // WriteFrameData(target, bytes): a 'W' table write
     kCopyInitValues,  // bytes = {fast-init low, fast-init high, slow-init address} into the
                       // worker's g_FastInitLowTime, g_FastInitHighTime, g_SlowInitAddress
   };
@@ -25,8 +26,15 @@ struct DownloadStep {
   std::vector<uint8_t> bytes;
 
   static DownloadStep Register(uint8_t reg, uint8_t value) { return {Kind::kRegister, reg, {value}}; }
+  // A register write whose byte 3 is stated instead of left as the packet buffer holds it.
+  static DownloadStep RegisterPacket(uint8_t reg, uint8_t value, uint8_t byte3) {
+    return {Kind::kRegister, reg, {value, byte3}};
+  }
   static DownloadStep Block(uint8_t block, std::vector<uint8_t> data) {
     return {Kind::kBlock, block, std::move(data)};
+  }
+  static DownloadStep Data(uint8_t target, std::vector<uint8_t> data) {
+    return {Kind::kData, target, std::move(data)};
   }
   static DownloadStep CopyInitValues(const KLineRegisterImage& image) {
     return {Kind::kCopyInitValues, 0,

@@ -2,12 +2,14 @@
 // here (the most specific rules first); the K-line ECU serves every other start.
 #include <memory>
 
+#include "usb/emulated/j1850_engine.h"
 #include "usb/emulated/mode_peers.h"
 
 namespace vq::emu {
 
 std::shared_ptr<BusPeer> MakeDefaultPeer() {
   auto peers = std::make_shared<ModePeers>([] { return std::make_shared<KLineEcuPeer>(); });
+  peers->Add(StartedInFamily(4), [] { return std::make_shared<J1850EcuPeer>(); });
   // peers->Add(StartedAs(family, mode), [] { return std::make_shared<SomePeer>(); });
   return peers;
 }

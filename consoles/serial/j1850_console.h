@@ -1,0 +1,193 @@
+// The J1850 console's state and behaviour, without any window: the register image with its
+// editors (header filter, IFR controls per header pattern and per header ID, ID buffer, IFR3
+// buffers), the frame built bit by bit and byte by byte, Send Frame and the keep-wake frame on its
+// timer. One class serves both bus modes (VPW and PWM). Every control event returns the UiUpdate
+// the window applies; the three filter lists, the IFR list and the header-bit cells are read from
+// here after each event. Start, Stop and the close refusal are the console base's.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "consoles/serial/console_ui.h"
+#include "consoles/serial/j1850_frame.h"
+#include "consoles/serial/j1850_registers.h"
+
+namespace vq {
+
+// Control numbers of the J1850 dialog.
+namespace j1850_ids {
+constexpr int kOneByteHeader = 1008;
+constexpr int kConsolidatedHeader = 1009;
+constexpr int kIfr3IncludeCrc = 1051;
+constexpr int kYzzIfrt[8] = {1029, 1031, 1033, 1035, 1037, 1039, 1041, 1043};
+constexpr int kYzzNb[8] = {1030, 1032, 1034, 1036, 1038, 1040, 1042, 1044};
+constexpr int kYzzIdsel[8] = {1063, 1064, 1066, 1069, 1070, 1071, 1072, 1073};
+constexpr int kYzzIfr3sel[8] = {1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081};
+constexpr int kIfrList = 1022;
+constexpr int kIfrId = 1023;
+constexpr int kIfrType = 1026;
+constexpr int kIfrIdsel = 1049;
+constexpr int kIfrIfr3sel = 1050;
+constexpr int kIfrNb = 1028;
+constexpr int kIfrAddModify = 1024;
+constexpr int kIfrRemove = 1025;
+constexpr int kPhysicalList = 1016;
+constexpr int kFunctionalList = 1017;
+constexpr int kHeaderIdList = 1018;
+constexpr int kFilterValue = 1019;
+constexpr int kFilterPhysical = 1065;
+constexpr int kFilterFunctional = 1067;
+constexpr int kFilterHeaderId = 1068;
+constexpr int kFilterAdd = 1020;
+constexpr int kFilterRemove = 1021;
+constexpr int kIdbuff = 1045;
+constexpr int kIfr3B0 = 1046;
+constexpr int kIfr3B1 = 1047;
+constexpr int kIfr3B0Length = 1082;
+constexpr int kIfr3B1Length = 1083;
+constexpr int kHeaderBits = 1054;
+constexpr int kData = 1060;
+constexpr int kId = 1055;
+constexpr int kDlc = 1059;
+constexpr int kSource = 1058;
+constexpr int kTarget = 1056;
+constexpr int kKeepWakeData = 1011;
+constexpr int kKeepWakePeriod = 1012;
+constexpr int kSetAndRun = 1014;
+constexpr int kStop = 1003;
+constexpr int kSendFrame = 1015;
+constexpr int kKeepWake = 1271;
+constexpr int kReceiveAll = 1027;
+constexpr int kObd2Default = 1013;
+constexpr int kExit = 2;
+}  // namespace j1850_ids
+
+// The console's own timer.
+constexpr int kKeepWakeTimerId = 1;
+// The shortest keep-wake period the console runs its timer with.
+constexpr int kKeepWakeMinPeriodMs = 100;
+
+// The header-filter kinds, in the order of the radios "Physcal", "Function", "Head ID".
+enum J1850FilterKind : int { kFilterKindPhysical = 0, kFilterKindFunctional = 1, kFilterKindHeaderId = 2 };
+uint8_t J1850FilterBit(int kind);
+
+namespace j1850_texts {
+extern const char* const kVpwCaption;              // "J1850 VPW 10.4KPBS"
+extern const char* const kPwmCaption;              // "J1850 PWM 41.6KPBS"
+extern const char* const kNotConnectedCaption;     // "No Connect Device"
+extern const char* const kDownloadError;           // "Device error!"
+extern const char* const kDownloadErrorCaption;    // "ERROR"
+extern const char* const kCloseRefusalCaption;     // "Please Stop VQ2640!"
+extern const char* const kFilterEmpty;             // "Please Input  Address or ID!"
+extern const char* const kFilterEmptyCaption;      // "Please Input"
+extern const char* const kFilterDuplicate[3];      // per kind
+extern const char* const kSelectItems;             // "Please Select one Item or Multi Items !"
+extern const char* const kSelectItemsCaption;      // "Please Select Item"
+extern const char* const kIfrIdEmpty;              // "Please Input ID!"
+extern const char* const kIfrIdEmptyCaption;       // "Please ID"
+extern const char* const kIfrWrongType;            // "Select a wrong Type"
+extern const char* const kIfrWrongTypeCaption;     // "ERROR"
+extern const char* const kIfrTypeZero;             // "IFR Type=0,IFR must be one of Type1/2/3"
+extern const char* const kIfrTypeZeroCaption;      // "Note"
+extern const char* const kIdbuffTooLong;           // "IFR IDBUFF Max Length is 8 bytes!"
+extern const char* const kIfr3TooLong[2];          // per buffer
+extern const char* const kFrameTooLong;            // " Length of Frame(Include Header+data)must ..."
+extern const char* const kKeepWakeStart;           // "Start KeepWake"
+extern const char* const kKeepWakeStop;            // "Stop KeepWake"
+extern const char* const kKeepWakeReset;           // "Start WakeMsg"
+extern const char* const kKeepWakeNoPeriod;        // an empty or 0 period
+extern const char* const kKeepWakeMinimum;         // "MIN: 100ms"
+extern const char* const kHeaderBitTitles[9];      // "X", "P", "P", "P", "H", "K", "Y", "Z", "Z"
+}  // namespace j1850_texts
+
+// "0x" and two upper-case hex digits: a line of the filter lists.
+std::string J1850FilterLine(uint8_t value);
+// "0x05 IFRT:1 IDSEL:0 IF3SEL:0 NB:0": a line of the IFR list.
+std::string J1850IfrLine(uint8_t id, uint8_t control);
+
+class J1850Console : public ControlEventSink {
+ public:
+  J1850Console(ConsoleTimers& timers, bool pwmMode);
+  J1850Console(const J1850Console&) = delete;
+  J1850Console& operator=(const J1850Console&) = delete;
+
+  // ---- State --------------------------------------------------------------------------------
+  const bool m_PwmMode;
+  J1850RegisterImage image;
+  J1850Record frame{};     // the frame Send Frame sends
+  int keepWakePeriodMs = 3000;
+  std::string keepWakeText;
+  bool keepWakeOn = false;
+  int filterKind = kFilterKindPhysical;
+  std::string filterValueText;  // edit 1019
+  std::string ifrIdText;        // edit 1023
+  // Selections of the IFR editor's combos 1026 (IFRT), 1049 (IDSEL), 1050 (IFR3SEL), 1028 (NB);
+  // -1 while none is chosen.
+  std::array<int, 4> ifrChoice{-1, -1, -1, -1};
+
+  // One of the two settings (J1850Setting) for this console's mode; the frame fields stay.
+  void LoadDefaultSettings(int setting);
+  // Every control from the state (the dialog's first show and after a setting was loaded).
+  UiUpdate UpdateControls();
+  // The download (1 when every write went through).
+  int WriteJ1850Registers() const;
+
+  // ---- What the window shows besides the UiUpdates ----------------------------------------
+  bool OneByteMode() const { return image.OneByteHeaders(); }
+  size_t HeaderLength() const { return J1850HeaderLength(frame[4], OneByteMode()); }
+  uint8_t FrameLength() const { return frame[1] & 0x0F; }
+  // The header-bit list's eight cells ("-" in one-byte-header mode).
+  const std::array<std::string, 8>& HeaderBitCells() const { return bitCells_; }
+  // The lines of a filter list (kind) and of the IFR list, in value order, with their values.
+  std::vector<std::pair<uint8_t, std::string>> FilterLines(int kind) const;
+  std::vector<std::pair<uint8_t, std::string>> IfrLines() const;
+
+  // ---- Control events ------------------------------------------------------------------------
+  UiUpdate OnTextChanged(int id, const std::string& text) override;
+  UiUpdate OnFocusLost(int id, const std::string& text) override;
+  UiUpdate OnClicked(int id, bool checked) override;
+  UiUpdate OnSelectionChanged(int id, int index) override;
+
+  // A click on column 1 to 8 of the header-bit list (cell or column header).
+  UiUpdate OnHeaderBitClicked(int column);
+  // The header-bit list reports a new first header byte.
+  UiUpdate OnHeaderByte(uint8_t value);
+
+  UiUpdate OnFilterAdd();
+  // The selected values of the physical, functional and header-ID lists.
+  UiUpdate OnFilterRemove(const std::array<std::vector<uint8_t>, 3>& selected);
+  UiUpdate OnIfrAddModify();
+  UiUpdate OnIfrRemove(const std::vector<uint8_t>& selected);
+  // "Set receive all(No IFR)" and "SAE OBD2 Default".
+  UiUpdate OnLoadSetting(int setting);
+
+  UiUpdate OnBnClickedSendFrame();
+  // Starts or stops the keep-wake timer.
+  UiUpdate OnBnClickedStartWakeMsg();
+  // A tick of the keep-wake timer. Queues nothing while no worker runs or a packet still waits.
+  UiUpdate OnTimer(int id);
+  // Stop, and the end of a worker that ended by itself: the keep-wake timer stops and its button
+  // goes back to "Start WakeMsg", disabled until the next Start.
+  UiUpdate StopKeepWake();
+
+ private:
+  // ID (unless `withId` is false: the ID edit itself is being typed in), Target, Source, DLC,
+  // DATA and the header-bit list from the frame; raises the length nibble to the header's + 1.
+  UiUpdate ShowFrame(bool withId);
+  UiUpdate OnDataText(const std::string& text);
+  UiUpdate OnIdbuffText(const std::string& text);
+  UiUpdate OnIfr3Text(int buffer, const std::string& text);
+  UiUpdate ShowIfr3(int buffer) const;
+  UiUpdate OnIfr3CrcClicked(bool checked);
+  UiUpdate OnYzzSelection(int id, int index);
+  UiUpdate SetOneByteMode(bool on);
+
+  ConsoleTimers& timers_;
+  std::array<std::string, 8> bitCells_;
+};
+
+}  // namespace vq

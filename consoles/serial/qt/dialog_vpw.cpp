@@ -59,6 +59,7 @@ QListWidget* ListBox(int id, QWidget* parent) {
   auto* list = Numbered(new QListWidget(parent), id);
   list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list->setMinimumHeight(60);
+  list->setMaximumHeight(180);
   return list;
 }
 
@@ -153,9 +154,13 @@ CDialogVpw::~CDialogVpw() {
 
 void CDialogVpw::BuildControls() {
   auto* columns = new QHBoxLayout(this);
-  columns->addWidget(BuildSetup());
-  columns->addWidget(BuildFilters());
-  columns->addWidget(BuildFrame());
+  // Three columns of bounded width, so the window fits a 1366 x 768 screen.
+  QWidget* parts[] = {BuildSetup(), BuildFilters(), BuildFrame()};
+  const int widths[] = {300, 380, 330};
+  for (int i = 0; i < 3; ++i) {
+    parts[i]->setMaximumWidth(widths[i]);
+    columns->addWidget(parts[i], 0, Qt::AlignTop);
+  }
 }
 
 QWidget* CDialogVpw::BuildSetup() {
@@ -273,6 +278,7 @@ QWidget* CDialogVpw::BuildFilters() {
   } combos[] = {{kIfrType, "IFRT", 4}, {kIfrIdsel, "IDSEL", 8}, {kIfrIfr3sel, "IFR3SEL", 2}, {kIfrNb, "NB", 2}};
   auto* idLabel = new QLabel(QStringLiteral("ID"), ifrGroup);
   auto* id = HexEdit(kIfrId, 2, ifrGroup);
+  id->setMaximumWidth(60);
   id->setAccessibleName(QStringLiteral("ID"));
   idLabel->setBuddy(id);
   ifr->addWidget(idLabel, 1, 0);

@@ -22,4 +22,15 @@ inline PacketBytes BlockWritePacket(uint8_t block, const std::vector<uint8_t>& d
   return packet;
 }
 
+// 'W': [0x57, target, uint16 length little-endian, data...].
+inline PacketBytes DataWritePacket(uint8_t target, const std::vector<uint8_t>& data) {
+  PacketBytes packet(4 + data.size());
+  packet[0] = 0x57;
+  packet[1] = target;
+  packet[2] = static_cast<uint8_t>(data.size() & 0xFF);
+  packet[3] = static_cast<uint8_t>(data.size() >> 8);
+  std::copy(data.begin(), data.end(), packet.begin() + 4);
+  return packet;
+}
+
 }  // namespace vq::test

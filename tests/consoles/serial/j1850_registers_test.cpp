@@ -21,17 +21,8 @@ namespace texts = j1850_texts;
 
 constexpr auto R = test::RegisterWritePacket;
 constexpr auto T = test::BlockWritePacket;
+constexpr auto W = test::DataWritePacket;
 
-// 'W': [0x57, target, uint16 length, data...].
-Packet W(uint8_t target, const std::vector<uint8_t>& data) {
-  Packet packet(4 + data.size());
-  packet[0] = 0x57;
-  packet[1] = target;
-  packet[2] = static_cast<uint8_t>(data.size() & 0xFF);
-  packet[3] = static_cast<uint8_t>(data.size() >> 8);
-  std::copy(data.begin(), data.end(), packet.begin() + 4);
-  return packet;
-}
 
 std::vector<Packet> ExpectedDownload(uint8_t mode, const std::vector<uint8_t>& hdfilter,
                                      const std::vector<uint8_t>& yzzcon) {

@@ -33,16 +33,8 @@ using namespace j1850_ids;
 
 constexpr auto R = RegisterWritePacket;
 constexpr auto T = BlockWritePacket;
+constexpr auto W = DataWritePacket;
 
-Bytes W(uint8_t target, const Bytes& data) {
-  Bytes packet(4 + data.size());
-  packet[0] = 0x57;
-  packet[1] = target;
-  packet[2] = static_cast<uint8_t>(data.size() & 0xFF);
-  packet[3] = static_cast<uint8_t>(data.size() >> 8);
-  std::copy(data.begin(), data.end(), packet.begin() + 4);
-  return packet;
-}
 
 QString HexText(const Bytes& bytes) {
   QString text;

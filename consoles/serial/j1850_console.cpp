@@ -6,7 +6,7 @@
 
 #include "app/console_captions.h"
 #include "app/hex_text.h"
-#include "consoles/serial/iso14230_console.h"
+#include "consoles/serial/j1850_worker.h"
 #include "consoles/serial/kline_frame.h"
 #include "consoles/serial/kline_panel.h"
 #include "consoles/serial/kline_validators.h"
@@ -92,7 +92,7 @@ std::string J1850IfrLine(uint8_t id, uint8_t control) {
   return J1850FilterLine(id) + text;
 }
 
-J1850Console::J1850Console(ConsoleTimers& timers, bool pwmMode) : m_PwmMode(pwmMode), timers_(timers) {
+J1850Console::J1850Console(ConsoleTimers& timers, bool pwmMode) : ConsoleLogic(timers), m_PwmMode(pwmMode) {
   const uint8_t first = pwmMode ? 0x61 : 0x68;
   frame = J1850RecordOf(0x00, {first, 0x6A, 0xF1, 0x01, 0x00});
   keepWakeText = pwmMode ? "61 6A  F1 01 00" : "68 6A  F1 01 00";
@@ -108,6 +108,10 @@ void J1850Console::LoadDefaultSettings(int setting) {
 }
 
 int J1850Console::WriteJ1850Registers() const { return RunDownload(J1850DownloadPlan(image)); }
+
+StartCommandBytes J1850Console::StartCommand() const { return {0x00, kEngineJ1850, 0x00}; }
+
+WorkerBody J1850Console::Worker() { return BindWorker(&J1850ThreadProc, *this); }
 
 std::vector<std::pair<uint8_t, std::string>> J1850Console::FilterLines(int kind) const {
   std::vector<std::pair<uint8_t, std::string>> lines;
@@ -155,6 +159,7 @@ UiUpdate J1850Console::ShowFrame(bool withId) {
   const auto begin = frame.begin() + static_cast<std::ptrdiff_t>(kFrameOffset + h);
   const size_t dataCount = length > h + 1 ? length - h - 1 : 0;
   update.SetText(kData, HexBytesText(std::vector<uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(dataCount))));
+  ViewsChanged(false);
   return update;
 }
 
@@ -182,6 +187,7 @@ UiUpdate J1850Console::UpdateControls() {
   update.SetText(kKeepWakePeriod, std::to_string(keepWakePeriodMs));
   update.SetText(kKeepWakeData, keepWakeText);
   update.Append(ShowFrame(true));
+  ViewsChanged(true);
   return update;
 }
 
@@ -320,6 +326,7 @@ UiUpdate J1850Console::OnFilterAdd() {
   const uint8_t bit = J1850FilterBit(kind);
   if (image.hdfilter[value] & bit) return update.Box(texts::kFilterDuplicate[kind]);
   image.hdfilter[value] = static_cast<uint8_t>(image.hdfilter[value] | bit);
+  ViewsChanged(true);
   return update;
 }
 
@@ -329,6 +336,7 @@ UiUpdate J1850Console::OnFilterRemove(const std::array<std::vector<uint8_t>, 3>&
     if (selected[kind].empty()) continue;
     const uint8_t bit = J1850FilterBit(kind);
     for (uint8_t value : selected[kind]) image.hdfilter[value] = static_cast<uint8_t>(image.hdfilter[value] & ~bit);
+    ViewsChanged(true);
     return update;
   }
   return update.Box(texts::kSelectItems, texts::kSelectItemsCaption);
@@ -348,6 +356,7 @@ UiUpdate J1850Console::OnIfrAddModify() {
     return update.Box(texts::kIfrTypeZero, texts::kIfrTypeZeroCaption);
   }
   image.idifrcon[id] = c.Encode(image.idifrcon[id]);
+  ViewsChanged(true);
   return update;
 }
 
@@ -355,6 +364,7 @@ UiUpdate J1850Console::OnIfrRemove(const std::vector<uint8_t>& selected) {
   UiUpdate update;
   if (selected.empty()) return update.Box(texts::kSelectItems, texts::kSelectItemsCaption);
   for (uint8_t id : selected) image.idifrcon[id] = 0;
+  ViewsChanged(true);
   return update;
 }
 
@@ -365,7 +375,7 @@ UiUpdate J1850Console::OnLoadSetting(int setting) {
 
 // ---- Control events -------------------------------------------------------------------------
 
-UiUpdate J1850Console::OnTextChanged(int id, const std::string& text) {
+UiUpdate J1850Console::OnOwnTextChanged(int id, const std::string& text) {
   switch (id) {
     case kId:
       frame[kFrameOffset] = static_cast<uint8_t>(HexFieldValue(text) & 0xFF);
@@ -401,7 +411,7 @@ UiUpdate J1850Console::OnTextChanged(int id, const std::string& text) {
   }
 }
 
-UiUpdate J1850Console::OnFocusLost(int id, const std::string& /*text*/) {
+UiUpdate J1850Console::OnOwnFocusLost(int id, const std::string& /*text*/) {
   UiUpdate update;
   switch (id) {
     case kData:
@@ -424,7 +434,7 @@ UiUpdate J1850Console::OnFocusLost(int id, const std::string& /*text*/) {
   }
 }
 
-UiUpdate J1850Console::OnClicked(int id, bool checked) {
+UiUpdate J1850Console::OnOwnClicked(int id, bool checked) {
   switch (id) {
     case kOneByteHeader:
       return checked ? SetOneByteMode(true) : UiUpdate();
@@ -443,7 +453,7 @@ UiUpdate J1850Console::OnClicked(int id, bool checked) {
   }
 }
 
-UiUpdate J1850Console::OnSelectionChanged(int id, int index) {
+UiUpdate J1850Console::OnOwnSelectionChanged(int id, int index) {
   switch (id) {
     case kIfrType:
       ifrChoice[0] = index >= 0 && index <= 3 ? index : -1;
@@ -462,7 +472,26 @@ UiUpdate J1850Console::OnSelectionChanged(int id, int index) {
   }
 }
 
-// ---- Sending ------------------------------------------------------------------------------
+// ---- Buttons ------------------------------------------------------------------------------
+
+UiUpdate J1850Console::OnButton(int id) {
+  switch (id) {
+    case kSendFrame:
+      return OnBnClickedSendFrame();
+    case kKeepWake:
+      return OnBnClickedStartWakeMsg();
+    case kReceiveAll:
+      return OnLoadSetting(kJ1850ReceiveAll);
+    case kObd2Default:
+      return OnLoadSetting(kJ1850Obd2Default);
+    case kFilterAdd:
+      return OnFilterAdd();
+    case kIfrAddModify:
+      return OnIfrAddModify();
+    default:
+      return UiUpdate();
+  }
+}
 
 UiUpdate J1850Console::OnBnClickedSendFrame() {
   UiUpdate update;
@@ -476,14 +505,14 @@ UiUpdate J1850Console::OnBnClickedSendFrame() {
 UiUpdate J1850Console::OnBnClickedStartWakeMsg() {
   UiUpdate update;
   if (keepWakeOn) {
-    timers_.KillTimer(kKeepWakeTimerId);
+    Timers().KillTimer(kKeepWakeTimerId);
     keepWakeOn = false;
     return update.SetText(kKeepWake, texts::kKeepWakeStart);
   }
   // The button is only enabled while a worker runs; a timer never runs without one.
   if (!g_ProtocolRunning.load()) return update;
   if (keepWakePeriodMs <= 0) return update.Box(texts::kKeepWakeNoPeriod);
-  timers_.SetTimer(kKeepWakeTimerId, std::max(keepWakePeriodMs, kKeepWakeMinPeriodMs));
+  Timers().SetTimer(kKeepWakeTimerId, std::max(keepWakePeriodMs, kKeepWakeMinPeriodMs));
   keepWakeOn = true;
   return update.SetText(kKeepWake, texts::kKeepWakeStop);
 }
@@ -496,8 +525,8 @@ UiUpdate J1850Console::OnTimer(int id) {
   return UiUpdate();
 }
 
-UiUpdate J1850Console::StopKeepWake() {
-  timers_.KillTimer(kKeepWakeTimerId);
+UiUpdate J1850Console::StopTimers() {
+  Timers().KillTimer(kKeepWakeTimerId);
   keepWakeOn = false;
   UiUpdate update;
   update.SetText(kKeepWake, texts::kKeepWakeReset).Enable(kKeepWake, false);

@@ -3,7 +3,9 @@
 // buffers), the frame built bit by bit and byte by byte, Send Frame and the keep-wake frame on its
 // timer. One class serves both bus modes (VPW and PWM). Every control event returns the UiUpdate
 // the window applies; the three filter lists, the IFR list and the header-bit cells are read from
-// here after each event. Start, Stop and the close refusal are the console base's.
+// here, when the view listener says they changed. Start, Stop and the close refusal are the
+// console base's; this class gives them the download, the start packet, the worker and the timer
+// stop.
 #pragma once
 
 #include <array>
@@ -12,7 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "consoles/serial/console_ui.h"
+#include <functional>
+
+#include "app/console_logic.h"
 #include "consoles/serial/j1850_frame.h"
 #include "consoles/serial/j1850_registers.h"
 
@@ -109,7 +113,7 @@ std::string J1850FilterLine(uint8_t value);
 // "0x05 IFRT:1 IDSEL:0 IF3SEL:0 NB:0": a line of the IFR list.
 std::string J1850IfrLine(uint8_t id, uint8_t control);
 
-class J1850Console : public ControlEventSink {
+class J1850Console : public ConsoleLogic {
  public:
   J1850Console(ConsoleTimers& timers, bool pwmMode);
   J1850Console(const J1850Console&) = delete;
@@ -131,10 +135,24 @@ class J1850Console : public ControlEventSink {
 
   // One of the two settings (J1850Setting) for this console's mode; the frame fields stay.
   void LoadDefaultSettings(int setting);
+  // "Set receive all(No IFR)", the setting the window opens with.
+  void LoadDefaultSettings() override { LoadDefaultSettings(kJ1850ReceiveAll); }
   // Every control from the state (the dialog's first show and after a setting was loaded).
-  UiUpdate UpdateControls();
+  UiUpdate UpdateControls() override;
   // The download (1 when every write went through).
   int WriteJ1850Registers() const;
+  bool DownloadRegisters() override { return WriteJ1850Registers() != 0; }
+  // [0xB1, 0x00, 0x04, 0x00]: every byte stated, nothing an earlier command left goes out.
+  StartCommandBytes StartCommand() const override;
+  // J1850ThreadProc with this console.
+  WorkerBody Worker() override;
+  // The J1850 engine is reset after the download.
+  EngineReset ResetKind() const override { return EngineReset::kJ1850Engine; }
+
+  // Told after an event changed what the window shows besides its UiUpdate: the header-bit
+  // cells always, the four lists when `lists` is set.
+  using ViewListener = std::function<void(bool lists)>;
+  void SetViewListener(ViewListener listener) { viewListener_ = std::move(listener); }
 
   // ---- What the window shows besides the UiUpdates ----------------------------------------
   bool OneByteMode() const { return image.OneByteHeaders(); }
@@ -146,11 +164,11 @@ class J1850Console : public ControlEventSink {
   std::vector<std::pair<uint8_t, std::string>> FilterLines(int kind) const;
   std::vector<std::pair<uint8_t, std::string>> IfrLines() const;
 
-  // ---- Control events ------------------------------------------------------------------------
-  UiUpdate OnTextChanged(int id, const std::string& text) override;
-  UiUpdate OnFocusLost(int id, const std::string& text) override;
-  UiUpdate OnClicked(int id, bool checked) override;
-  UiUpdate OnSelectionChanged(int id, int index) override;
+  // ---- Buttons ---------------------------------------------------------------------------------
+  // Send Frame (1015), the keep-wake button (1271), the two settings (1027, 1013), the filter's
+  // ADD (1020) and the IFR list's ADD/Modify (1024). The two Remove buttons need the lists'
+  // selections: OnFilterRemove and OnIfrRemove.
+  UiUpdate OnButton(int id) override;
 
   // A click on column 1 to 8 of the header-bit list (cell or column header).
   UiUpdate OnHeaderBitClicked(int column);
@@ -169,12 +187,21 @@ class J1850Console : public ControlEventSink {
   // Starts or stops the keep-wake timer.
   UiUpdate OnBnClickedStartWakeMsg();
   // A tick of the keep-wake timer. Queues nothing while no worker runs or a packet still waits.
-  UiUpdate OnTimer(int id);
+  UiUpdate OnTimer(int id) override;
   // Stop, and the end of a worker that ended by itself: the keep-wake timer stops and its button
   // goes back to "Start WakeMsg", disabled until the next Start.
-  UiUpdate StopKeepWake();
+  UiUpdate StopTimers() override;
+
+ protected:
+  UiUpdate OnOwnTextChanged(int id, const std::string& text) override;
+  UiUpdate OnOwnFocusLost(int id, const std::string& text) override;
+  UiUpdate OnOwnClicked(int id, bool checked) override;
+  UiUpdate OnOwnSelectionChanged(int id, int index) override;
 
  private:
+  void ViewsChanged(bool lists) const {
+    if (viewListener_) viewListener_(lists);
+  }
   // ID (unless `withId` is false: the ID edit itself is being typed in), Target, Source, DLC,
   // DATA and the header-bit list from the frame; raises the length nibble to the header's + 1.
   UiUpdate ShowFrame(bool withId);
@@ -186,8 +213,8 @@ class J1850Console : public ControlEventSink {
   UiUpdate OnYzzSelection(int id, int index);
   UiUpdate SetOneByteMode(bool on);
 
-  ConsoleTimers& timers_;
   std::array<std::string, 8> bitCells_;
+  ViewListener viewListener_;
 };
 
 }  // namespace vq

@@ -27,6 +27,6 @@ WorkerHooks J1850WorkerHooks() {
   return hooks;
 }
 
-uint32_t J1850ThreadProc(void* param) { return RunExchangeLoop(J1850WorkerHooks(), param); }
+uint32_t J1850ThreadProc(ConsoleLogic&) { return RunExchangeLoop(J1850WorkerHooks()); }
 
 }  // namespace vq

@@ -16,7 +16,9 @@ extern const ExitTexts kJ1850ExitTexts;  // "Device write or read Error!", "VQ26
 // The hooks J1850ThreadProc runs the loop with.
 WorkerHooks J1850WorkerHooks();
 
-// The worker of both J1850 consoles.
-uint32_t J1850ThreadProc(void* param);
+class ConsoleLogic;
+
+// The worker of both J1850 consoles (the console is not used by the loop).
+uint32_t J1850ThreadProc(ConsoleLogic& console);
 
 }  // namespace vq

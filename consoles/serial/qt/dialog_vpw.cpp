@@ -16,9 +16,6 @@
 #include "app/console_captions.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/edit_hex.h"
-#include "consoles/serial/j1850_worker.h"
-#include "consoles/serial/qt/control_binder.h"
-#include "consoles/serial/qt/qt_console_timers.h"
 #include "device/usb_link.h"
 #include "platform/message_box.h"
 
@@ -54,6 +51,23 @@ QPushButton* Button(int id, const char* text, QWidget* parent) {
   button->setAutoDefault(false);  // Return in an edit must not press anything
   return button;
 }
+
+// The buttons the console base wires to the logic, by group.
+const std::vector<ConsoleButton> kSettingButtons = {
+    {kReceiveAll, "Set receive all(No IFR)", ButtonRole::kAction},
+    {kObd2Default, "SAE OBD2 Default", ButtonRole::kAction},
+};
+const std::vector<ConsoleButton> kSendButtons = {
+    {kSendFrame, "Send Frame", ButtonRole::kRun},
+};
+const std::vector<ConsoleButton> kKeepWakeButtons = {
+    {kKeepWake, texts::kKeepWakeStart, ButtonRole::kRun},
+};
+const std::vector<ConsoleButton> kRunButtons = {
+    {kSetAndRun, "Set and Run", ButtonRole::kStart},
+    {kStop, "STOP", ButtonRole::kStop},
+    {kExit, "Exit", ButtonRole::kExit},
+};
 
 QListWidget* ListBox(int id, QWidget* parent) {
   auto* list = Numbered(new QListWidget(parent), id);
@@ -129,27 +143,14 @@ void CListSectorLock::ToggleColumn(int column) {
 
 // ---- CDialogVpw ----------------------------------------------------------------------------------
 
-CDialogVpw::CDialogVpw(CDialogMainA* mainDialog, bool pwmMode)
-    : ConsoleDialog(mainDialog, ConsoleEntryFor(pwmMode ? ConsoleId::kJ1850Pwm : ConsoleId::kJ1850Vpw).captions),
-      timers_(new QtConsoleTimers(this)),
-      logic_(*timers_, pwmMode) {
+CDialogVpw::CDialogVpw(ConsoleHost* host, bool pwmMode)
+    : ConsoleDialog(host, ConsoleEntryFor(pwmMode ? ConsoleId::kJ1850Pwm : ConsoleId::kJ1850Vpw).captions),
+      logic_(Adopt(std::make_unique<J1850Console>(Timers(), pwmMode))) {
   setWindowTitle(Utf8(pwmMode ? texts::kPwmCaption : texts::kVpwCaption));
   BuildControls();
-  binder_ = new ControlBinder(this, *this);
-  binder_->BindAll();
-  timers_->SetTickHandler([this](int id) { OnTimer(id); });
-
-  LoadDefaultSettings(kJ1850ReceiveAll);
-  binder_->Apply(logic_.StopKeepWake());  // keep-wake off, its button disabled until Start
-  UpdateControls();
-  UpdateDeviceStatus();
-}
-
-CDialogVpw::~CDialogVpw() {
-  // The controls are deleted after the logic; a focused edit's last focus-out must not reach it.
-  delete binder_;
-  binder_ = nullptr;
-  timers_->SetTickHandler(nullptr);
+  logic_->SetViewListener([this](bool lists) { RefreshViews(lists); });
+  AttachLogic();
+  Apply(logic_->StopTimers());  // keep-wake off, its button disabled until Start
 }
 
 void CDialogVpw::BuildControls() {
@@ -219,16 +220,8 @@ QWidget* CDialogVpw::BuildSetup() {
   buffers->addWidget(length1, 2, 2);
   layout->addLayout(buffers);
 
-  auto* settings = new QHBoxLayout;
-  settings->addWidget(Button(kReceiveAll, "Set receive all(No IFR)", group));
-  settings->addWidget(Button(kObd2Default, "SAE OBD2 Default", group));
-  layout->addLayout(settings);
+  layout->addLayout(MakeButtons(kSettingButtons, 2));
   layout->addStretch(1);
-
-  connect(findChild<QPushButton*>(QString::number(kReceiveAll)), &QPushButton::clicked, this,
-          [this] { LoadDefaultSettings(kJ1850ReceiveAll); UpdateControls(); });
-  connect(findChild<QPushButton*>(QString::number(kObd2Default)), &QPushButton::clicked, this,
-          [this] { LoadDefaultSettings(kJ1850Obd2Default); UpdateControls(); });
   return group;
 }
 
@@ -260,7 +253,7 @@ QWidget* CDialogVpw::BuildFilters() {
   filter->addWidget(valueLabel, 2, 0, Qt::AlignRight);
   filter->addWidget(value, 2, 1);
   auto* filterButtons = new QHBoxLayout;
-  filterButtons->addWidget(Button(kFilterAdd, "ADD", filterGroup));
+  filterButtons->addLayout(MakeButtons({{kFilterAdd, "ADD", ButtonRole::kAction}}, 1));
   filterButtons->addWidget(Button(kFilterRemove, "Remove", filterGroup));
   filter->addLayout(filterButtons, 3, 0, 1, 3);
   layout->addWidget(filterGroup);
@@ -296,7 +289,7 @@ QWidget* CDialogVpw::BuildFilters() {
     }
   }
   auto* ifrButtons = new QHBoxLayout;
-  ifrButtons->addWidget(Button(kIfrAddModify, "ADD/Modify", ifrGroup));
+  ifrButtons->addLayout(MakeButtons({{kIfrAddModify, "ADD/Modify", ButtonRole::kAction}}, 1));
   ifrButtons->addWidget(Button(kIfrRemove, "Remove", ifrGroup));
   ifr->addLayout(ifrButtons, 4, 0, 1, 4);
   layout->addWidget(ifrGroup);
@@ -310,16 +303,12 @@ QWidget* CDialogVpw::BuildFilters() {
       }
     });
   }
-  connect(findChild<QPushButton*>(QString::number(kFilterAdd)), &QPushButton::clicked, this,
-          [this] { Apply(logic_.OnFilterAdd()); });
   connect(findChild<QPushButton*>(QString::number(kFilterRemove)), &QPushButton::clicked, this, [this] {
-    Apply(logic_.OnFilterRemove({SelectedValues(List(kPhysicalList)), SelectedValues(List(kFunctionalList)),
+    Apply(logic_->OnFilterRemove({SelectedValues(List(kPhysicalList)), SelectedValues(List(kFunctionalList)),
                                  SelectedValues(List(kHeaderIdList))}));
   });
-  connect(findChild<QPushButton*>(QString::number(kIfrAddModify)), &QPushButton::clicked, this,
-          [this] { Apply(logic_.OnIfrAddModify()); });
   connect(findChild<QPushButton*>(QString::number(kIfrRemove)), &QPushButton::clicked, this,
-          [this] { Apply(logic_.OnIfrRemove(SelectedValues(List(kIfrList)))); });
+          [this] { Apply(logic_->OnIfrRemove(SelectedValues(List(kIfrList)))); });
   return column;
 }
 
@@ -348,7 +337,7 @@ QWidget* CDialogVpw::BuildFrame() {
   auto* data = HexEdit(kData, 30, frameGroup);
   data->setAccessibleName(QStringLiteral("DATA"));
   frame->addWidget(data, 4, 0, 1, 4);
-  frame->addWidget(Button(kSendFrame, "Send Frame", frameGroup), 5, 0, 1, 4);
+  frame->addLayout(MakeButtons(kSendButtons, 1), 5, 0, 1, 4);
   layout->addWidget(frameGroup);
 
   auto* wakeGroup = new QGroupBox(QStringLiteral("KeepWake Frame"), column);
@@ -367,89 +356,27 @@ QWidget* CDialogVpw::BuildFrame() {
   wake->addWidget(periodLabel, 1, 0);
   wake->addWidget(period, 1, 1);
   wake->addWidget(new QLabel(QStringLiteral("ms"), wakeGroup), 1, 2);
-  wake->addWidget(Button(kKeepWake, texts::kKeepWakeStart, wakeGroup), 2, 0, 1, 3);
+  wake->addLayout(MakeButtons(kKeepWakeButtons, 1), 2, 0, 1, 3);
   layout->addWidget(wakeGroup);
 
-  auto* buttons = new QGridLayout;
-  buttons->addWidget(Button(kSetAndRun, "Set and Run", column), 0, 0);
-  buttons->addWidget(Button(kStop, "STOP", column), 0, 1);
-  buttons->addWidget(Button(kExit, "Exit", column), 1, 1);
-  layout->addLayout(buttons);
+  layout->addLayout(MakeButtons(kRunButtons, 2));
   layout->addStretch(1);
 
-  connect(headerBits_, &CListSectorLock::HeaderByteChanged, this, [this](uint8_t value) {
-    const UiUpdate update = logic_.OnHeaderByte(value);
-    RefreshHeaderBits();
-    binder_->Apply(update);
-  });
-  auto button = [this](int id) { return findChild<QPushButton*>(QString::number(id)); };
-  connect(button(kSendFrame), &QPushButton::clicked, this, &CDialogVpw::OnBnClickedSendFrame);
-  connect(button(kKeepWake), &QPushButton::clicked, this, &CDialogVpw::OnBnClickedStartWakeMsg);
-  connect(button(kSetAndRun), &QPushButton::clicked, this, &CDialogVpw::OnBnClickedSetAndRun);
-  connect(button(kStop), &QPushButton::clicked, this, &CDialogVpw::OnBnClickedStop);
-  connect(button(kExit), &QPushButton::clicked, this, &CDialogVpw::OnBnClickedExit);
+  connect(headerBits_, &CListSectorLock::HeaderByteChanged, this,
+          [this](uint8_t value) { Apply(logic_->OnHeaderByte(value)); });
   return column;
 }
 
 QListWidget* CDialogVpw::List(int id) const { return findChild<QListWidget*>(QString::number(id)); }
 
-void CDialogVpw::RefreshLists() {
-  FillList(List(kPhysicalList), logic_.FilterLines(kFilterKindPhysical));
-  FillList(List(kFunctionalList), logic_.FilterLines(kFilterKindFunctional));
-  FillList(List(kHeaderIdList), logic_.FilterLines(kFilterKindHeaderId));
-  FillList(List(kIfrList), logic_.IfrLines());
+void CDialogVpw::RefreshViews(bool lists) {
+  headerBits_->SetCells(logic_->HeaderBitCells());
+  if (!lists) return;
+  FillList(List(kPhysicalList), logic_->FilterLines(kFilterKindPhysical));
+  FillList(List(kFunctionalList), logic_->FilterLines(kFilterKindFunctional));
+  FillList(List(kHeaderIdList), logic_->FilterLines(kFilterKindHeaderId));
+  FillList(List(kIfrList), logic_->IfrLines());
 }
-
-void CDialogVpw::RefreshHeaderBits() { headerBits_->SetCells(logic_.HeaderBitCells()); }
-
-void CDialogVpw::Apply(const UiUpdate& update) {
-  // The lists and the bit cells first: a box shown by the update then sees the new state.
-  RefreshLists();
-  RefreshHeaderBits();
-  binder_->Apply(update);
-}
-
-UiUpdate CDialogVpw::OnTextChanged(int id, const std::string& text) {
-  UiUpdate update = logic_.OnTextChanged(id, text);
-  RefreshHeaderBits();
-  return update;
-}
-
-UiUpdate CDialogVpw::OnFocusLost(int id, const std::string& text) {
-  UiUpdate update = logic_.OnFocusLost(id, text);
-  RefreshHeaderBits();
-  return update;
-}
-
-UiUpdate CDialogVpw::OnClicked(int id, bool checked) {
-  UiUpdate update = logic_.OnClicked(id, checked);
-  RefreshHeaderBits();
-  return update;
-}
-
-UiUpdate CDialogVpw::OnSelectionChanged(int id, int index) { return logic_.OnSelectionChanged(id, index); }
-
-void CDialogVpw::LoadDefaultSettings(int setting) { logic_.LoadDefaultSettings(setting); }
-
-void CDialogVpw::UpdateControls() { Apply(logic_.UpdateControls()); }
-
-void CDialogVpw::OnBnClickedSendFrame() { binder_->Apply(logic_.OnBnClickedSendFrame()); }
-
-void CDialogVpw::OnBnClickedStartWakeMsg() { binder_->Apply(logic_.OnBnClickedStartWakeMsg()); }
-
-void CDialogVpw::OnTimer(int id) { binder_->Apply(logic_.OnTimer(id)); }
-
-void CDialogVpw::UpdateDeviceStatus() {
-  ConsoleDialog::UpdateDeviceStatus();
-  EnableControl(QString::number(kKeepWake), g_DeviceConnected.load() != 0 && g_ProtocolRunning.load() != 0);
-}
-
-bool CDialogVpw::DownloadRegisters() { return logic_.WriteJ1850Registers() != 0; }
-
-// Every byte stated: nothing an earlier command left in the packet buffer reaches the chip.
-StartCommandBytes CDialogVpw::StartCommand() const { return {0x00, kEngineJ1850, 0x00}; }
-
-ThreadProc CDialogVpw::WorkerProc() const { return &J1850ThreadProc; }
 
 QString CDialogVpw::NotConnectedCaption() const { return Utf8(texts::kNotConnectedCaption); }
 
@@ -459,6 +386,5 @@ void CDialogVpw::ShowDownloadError() {
 
 QString CDialogVpw::CloseRefusalCaption() const { return Utf8(texts::kCloseRefusalCaption); }
 
-void CDialogVpw::StopConsoleTimers() { binder_->Apply(logic_.StopKeepWake()); }
 
 }  // namespace vq

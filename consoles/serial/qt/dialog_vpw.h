@@ -18,9 +18,6 @@ class QListWidget;
 
 namespace vq {
 
-class ControlBinder;
-class QtConsoleTimers;
-
 // The one-row bit editor of the frame's first header byte: columns 1 to 8 show bits 7 to 0
 // ("P P P H K Y Z Z"); a click on a cell or a column header toggles that bit and reports the new
 // byte. Columns cannot be resized and there are no scroll bars.
@@ -40,60 +37,31 @@ class CListSectorLock : public QTableWidget {
   void HeaderByteChanged(uint8_t value);
 };
 
-// The window is the control binder's sink: each event goes to the logic, and the header-bit list
-// is shown again from it before the answer is applied.
-class CDialogVpw : public ConsoleDialog, private ControlEventSink {
+class CDialogVpw : public ConsoleDialog {
   Q_OBJECT
 
  public:
-  CDialogVpw(CDialogMainA* mainDialog, bool pwmMode);
-  ~CDialogVpw() override;
+  CDialogVpw(ConsoleHost* host, bool pwmMode);
 
-  J1850Console& Logic() { return logic_; }
-  QtConsoleTimers& Timers() { return *timers_; }
-  ControlBinder& Binder() { return *binder_; }
+  J1850Console& Logic() { return *logic_; }
   CListSectorLock& HeaderBits() { return *headerBits_; }
 
-  // Operations of the window (the register download is Logic().WriteJ1850Registers()).
-  void LoadDefaultSettings(int setting);
-  void UpdateControls();
-  void OnBnClickedSendFrame();
-  void OnBnClickedStartWakeMsg();
-  void OnTimer(int id);
-
-  // The keep-wake button is enabled while a worker runs.
-  void UpdateDeviceStatus() override;
-
  protected:
-  bool DownloadRegisters() override;
-  StartCommandBytes StartCommand() const override;
-  ThreadProc WorkerProc() const override;
-  EngineReset ResetKind() const override { return EngineReset::kJ1850Engine; }
   QString NotConnectedCaption() const override;
   void ShowDownloadError() override;
   QString CloseRefusalCaption() const override;
-  void StopConsoleTimers() override;
 
  private:
-  UiUpdate OnTextChanged(int id, const std::string& text) override;
-  UiUpdate OnFocusLost(int id, const std::string& text) override;
-  UiUpdate OnClicked(int id, bool checked) override;
-  UiUpdate OnSelectionChanged(int id, int index) override;
-
   void BuildControls();
   QWidget* BuildSetup();
   QWidget* BuildFilters();
   QWidget* BuildFrame();
-  // Shows the lists and the header bits from the logic, then applies an update.
-  void Apply(const UiUpdate& update);
-  void RefreshHeaderBits();
-  void RefreshLists();
+  // Shows the header-bit cells, and the four lists when `lists` is set, from the logic.
+  void RefreshViews(bool lists);
   QListWidget* List(int id) const;
 
-  QtConsoleTimers* timers_;  // before logic_: the logic runs its timer through it
-  J1850Console logic_;
+  J1850Console* logic_;  // owned by the console base
   CListSectorLock* headerBits_ = nullptr;
-  ControlBinder* binder_ = nullptr;
 };
 
 }  // namespace vq

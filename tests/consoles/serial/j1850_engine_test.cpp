@@ -147,7 +147,7 @@ class J1850RunTest : public J1850EngineTest, public ::testing::WithParamInterfac
 TEST_P(J1850RunTest, SentFrameAndAnswerReachTheTraceOnce) {
   const bool pwm = GetParam();
   Download(J1850SettingImage(kJ1850Obd2Default, pwm));
-  ASSERT_TRUE(StartWorker(&J1850ThreadProc, nullptr));
+  ASSERT_TRUE(StartWorker([] { return RunExchangeLoop(J1850WorkerHooks()); }));
   const Bytes request = {static_cast<uint8_t>(pwm ? 0x61 : 0x68), 0x6A, 0xF1, 0x01, 0x00};
   ASSERT_TRUE(QueueJ1850Frame(J1850RecordOf(0, request)));
   ASSERT_TRUE(Board().WaitForReadCount(Board().ReadCount() + 4, kWaitMs));
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(BothModes, J1850RunTest, ::testing::Values(false, true)
 TEST_F(J1850EngineTest, WorkerIgnoresByteFramesAndEndsOnProtectionWithItsText) {
   Download(J1850SettingImage(kJ1850ReceiveAll, false));
   Board().QueueByteFrame(0x0803, {1, 2, 3});
-  ASSERT_TRUE(StartWorker(&J1850ThreadProc, nullptr));
+  ASSERT_TRUE(StartWorker([] { return RunExchangeLoop(J1850WorkerHooks()); }));
   ASSERT_TRUE(Board().WaitForReadCount(Board().ReadCount() + 3, kWaitMs));
   EXPECT_EQ(g_TraceCount.load(), 0);
   Board().TripProtection();

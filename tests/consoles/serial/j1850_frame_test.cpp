@@ -10,7 +10,7 @@
 
 #include "consoles/serial/j1850_console.h"
 #include "consoles/serial/j1850_frame.h"
-#include "consoles/serial/kline_frame.h"
+#include "app/hex_text.h"
 #include "device/usb_link.h"
 #include "usb/include/j1850_crc.h"
 
@@ -247,7 +247,7 @@ TEST_P(J1850ConsoleFrame, KeepWakePeriodIsValidatedAndStopResetsTheButton) {
   EXPECT_EQ(left.Text(kKeepWakePeriod), std::to_string(kKeepWakeMinPeriodMs));
   EXPECT_EQ(left.BoxTexts(), std::vector<std::string>{texts::kKeepWakeMinimum});
 
-  UiUpdate stopped = console.StopKeepWake();
+  UiUpdate stopped = console.StopTimers();
   EXPECT_FALSE(timers.IsRunning(kKeepWakeTimerId));
   EXPECT_FALSE(console.keepWakeOn);
   EXPECT_EQ(stopped.Text(kKeepWake), texts::kKeepWakeReset);

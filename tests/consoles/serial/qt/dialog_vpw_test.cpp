@@ -19,9 +19,9 @@
 #include "app/qt/main_frame.h"
 #include "consoles/serial/j1850_registers.h"
 #include "consoles/serial/qt/dialog_vpw.h"
-#include "consoles/serial/qt/qt_console_timers.h"
+#include "app/qt/qt_console_timers.h"
 #include "consoles/serial/qt/serial_consoles.h"
-#include "tests/app/qt/app_fixture.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/board_packets.h"
 #include "usb/include/j1850_crc.h"
 
@@ -222,7 +222,7 @@ TEST_P(DialogVpwTest, RunSendMonitorKeepWakeAndStop) {
   EXPECT_TRUE(Enabled(kSetAndRun));
   for (int id : {kStop, kSendFrame}) EXPECT_FALSE(Enabled(id)) << id;
   // A late tick queues nothing.
-  console_->OnTimer(kKeepWakeTimerId);
+  console_->Apply(console_->Logic().OnTimer(kKeepWakeTimerId));  // what a tick does
   EXPECT_EQ(g_SendFrameRequest.load(), 0);
 
   // The next Start enables keep-wake again; Exit is refused while running, works once stopped.

@@ -194,19 +194,13 @@ UiUpdate J1850Console::UpdateControls() {
 // ---- The frame ----------------------------------------------------------------------------
 
 UiUpdate J1850Console::OnDataText(const std::string& text) {
-  UiUpdate update;
   const size_t h = HeaderLength();
-  const size_t room = kJ1850MaxFrameLength - 1 - h;
-  bool truncated = false;
-  const std::vector<uint8_t> data = ParseHexBytes(text, room, truncated);
+  std::vector<uint8_t> data;
+  UiUpdate update = ReadHexEdit(kData, text, kJ1850MaxFrameLength - 1 - h, texts::kFrameTooLong, data);
   // The data replace everything after the header: nothing of a longer earlier frame stays.
   std::fill(frame.begin() + static_cast<std::ptrdiff_t>(kFrameOffset + h), frame.end(), 0);
   std::copy(data.begin(), data.end(), frame.begin() + static_cast<std::ptrdiff_t>(kFrameOffset + h));
   frame[1] = static_cast<uint8_t>((frame[1] & 0xF0) | (h + 1 + data.size()));
-  if (truncated) {
-    update.SetText(kData, HexBytesText(data));
-    update.Box(texts::kFrameTooLong);
-  }
   update.SetText(kDlc, std::to_string(FrameLength()));
   return update;
 }
@@ -237,33 +231,23 @@ UiUpdate J1850Console::SetOneByteMode(bool on) {
 // ---- Image editors ------------------------------------------------------------------------
 
 UiUpdate J1850Console::OnIdbuffText(const std::string& text) {
-  UiUpdate update;
-  bool truncated = false;
-  const std::vector<uint8_t> bytes = ParseHexBytes(text, kJ1850IdbuffSize, truncated);
+  std::vector<uint8_t> bytes;
+  UiUpdate update = ReadHexEdit(kIdbuff, text, kJ1850IdbuffSize, texts::kIdbuffTooLong, bytes);
   image.idbuff.fill(0);
   std::copy(bytes.begin(), bytes.end(), image.idbuff.begin());
-  if (truncated) {
-    update.SetText(kIdbuff, HexBytesText(bytes));
-    update.Box(texts::kIdbuffTooLong);
-  }
   return update;
 }
 
 UiUpdate J1850Console::OnIfr3Text(int buffer, const std::string& text) {
-  UiUpdate update;
   // With the CRC in the buffer the data get nine places.
   const size_t room = image.Ifr3IncludesCrc() ? kJ1850Ifr3Size - 1 : kJ1850Ifr3Size;
-  bool truncated = false;
-  const std::vector<uint8_t> bytes = ParseHexBytes(text, room, truncated);
+  std::vector<uint8_t> bytes;
+  UiUpdate update = ReadHexEdit(kIfr3Edit[buffer], text, room, texts::kIfr3TooLong[buffer], bytes);
   auto& buffer10 = image.Ifr3(buffer);
   buffer10.fill(0);
   std::copy(bytes.begin(), bytes.end(), buffer10.begin());
   image.Ifr3Length(buffer) =
       static_cast<uint8_t>(bytes.empty() ? 0 : bytes.size() + (image.Ifr3IncludesCrc() ? 1 : 0));
-  if (truncated) {
-    update.SetText(kIfr3Edit[buffer], HexBytesText(bytes));
-    update.Box(texts::kIfr3TooLong[buffer]);
-  }
   update.SetText(kIfr3LengthEdit[buffer], std::to_string(image.Ifr3Length(buffer)));
   return update;
 }

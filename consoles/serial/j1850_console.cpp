@@ -54,8 +54,8 @@ constexpr int kIfr3Edit[2] = {kIfr3B0, kIfr3B1};
 constexpr int kIfr3LengthEdit[2] = {kIfr3B0Length, kIfr3B1Length};
 constexpr int kFilterRadios[3] = {kFilterPhysical, kFilterFunctional, kFilterHeaderId};
 
-// The YZZCON entry and field a combo edits, or -1.
-int YzzEntry(const int (&ids)[8], int id) {
+// The YZZCON entry (row) of a combo among one column's eight, or -1.
+int YzzEntry(const int* ids, int id) {
   for (int k = 0; k < 8; ++k) {
     if (ids[k] == id) return k;
   }
@@ -275,27 +275,24 @@ UiUpdate J1850Console::OnIfr3CrcClicked(bool checked) {
 }
 
 UiUpdate J1850Console::OnYzzSelection(int id, int index) {
-  int k = -1;
-  if ((k = YzzEntry(kYzzIfrt, id)) >= 0) {
-    if (index < 0 || index > 3) return UiUpdate();
-    IfrControl c = IfrControl::Decode(image.yzzcon[k]);
-    c.ifrt = static_cast<uint8_t>(index);
-    image.yzzcon[k] = c.Encode(image.yzzcon[k]);
-  } else if ((k = YzzEntry(kYzzNb, id)) >= 0) {
-    if (index < 0 || index > 1) return UiUpdate();
-    IfrControl c = IfrControl::Decode(image.yzzcon[k]);
-    c.nb = static_cast<uint8_t>(index);
-    image.yzzcon[k] = c.Encode(image.yzzcon[k]);
-  } else if ((k = YzzEntry(kYzzIdsel, id)) >= 0) {
-    if (index < 0 || index > 7) return UiUpdate();
-    IfrControl c = IfrControl::Decode(image.yzzcon[k]);
-    c.idsel = static_cast<uint8_t>(index);
-    image.yzzcon[k] = c.Encode(image.yzzcon[k]);
-  } else if ((k = YzzEntry(kYzzIfr3sel, id)) >= 0) {
-    if (index < 0 || index > 1) return UiUpdate();
-    IfrControl c = IfrControl::Decode(image.yzzcon[k]);
-    c.ifr3sel = static_cast<uint8_t>(index);
-    image.yzzcon[k] = c.Encode(image.yzzcon[k]);
+  // Each row's four combos edit one field of its entry.
+  const struct {
+    const int* ids;
+    int items;
+    uint8_t IfrControl::*field;
+  } kFields[] = {{kYzzIfrt, 4, &IfrControl::ifrt},
+                 {kYzzNb, 2, &IfrControl::nb},
+                 {kYzzIdsel, 8, &IfrControl::idsel},
+                 {kYzzIfr3sel, 2, &IfrControl::ifr3sel}};
+  for (const auto& f : kFields) {
+    const int k = YzzEntry(f.ids, id);
+    if (k < 0) continue;
+    if (index >= 0 && index < f.items) {
+      IfrControl c = IfrControl::Decode(image.yzzcon[k]);
+      c.*f.field = static_cast<uint8_t>(index);
+      image.yzzcon[k] = c.Encode(image.yzzcon[k]);
+    }
+    break;
   }
   return UiUpdate();
 }
@@ -438,22 +435,16 @@ UiUpdate J1850Console::OnOwnClicked(int id, bool checked) {
 }
 
 UiUpdate J1850Console::OnOwnSelectionChanged(int id, int index) {
-  switch (id) {
-    case kIfrType:
-      ifrChoice[0] = index >= 0 && index <= 3 ? index : -1;
+  // The IFR editor's combos, in the order of ifrChoice, with their item counts.
+  const int kChoiceIds[4] = {kIfrType, kIfrIdsel, kIfrIfr3sel, kIfrNb};
+  const int kChoiceItems[4] = {4, 8, 2, 2};
+  for (size_t i = 0; i < 4; ++i) {
+    if (kChoiceIds[i] == id) {
+      ifrChoice[i] = index >= 0 && index < kChoiceItems[i] ? index : -1;
       return UiUpdate();
-    case kIfrIdsel:
-      ifrChoice[1] = index >= 0 && index <= 7 ? index : -1;
-      return UiUpdate();
-    case kIfrIfr3sel:
-      ifrChoice[2] = index >= 0 && index <= 1 ? index : -1;
-      return UiUpdate();
-    case kIfrNb:
-      ifrChoice[3] = index >= 0 && index <= 1 ? index : -1;
-      return UiUpdate();
-    default:
-      return OnYzzSelection(id, index);
+    }
   }
+  return OnYzzSelection(id, index);
 }
 
 // ---- Buttons ------------------------------------------------------------------------------

@@ -10,11 +10,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <functional>
 
 #include "app/console_logic.h"
 #include "consoles/serial/j1850_frame.h"

@@ -77,6 +77,13 @@ QListWidget* ListBox(int id, QWidget* parent) {
   return list;
 }
 
+// A column of the window: its groups one below the other, without margins of its own.
+QVBoxLayout* ColumnLayout(QWidget* column) {
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  return layout;
+}
+
 // The values of a list's selected lines (each line keeps its value as item data).
 std::vector<uint8_t> SelectedValues(const QListWidget* list) {
   std::vector<uint8_t> values;
@@ -227,8 +234,7 @@ QWidget* CDialogVpw::BuildSetup() {
 
 QWidget* CDialogVpw::BuildFilters() {
   auto* column = new QWidget(this);
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* layout = ColumnLayout(column);
 
   // Header filter.
   auto* filterGroup = new QGroupBox(QStringLiteral("HDFILTER"), column);
@@ -314,8 +320,7 @@ QWidget* CDialogVpw::BuildFilters() {
 
 QWidget* CDialogVpw::BuildFrame() {
   auto* column = new QWidget(this);
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* layout = ColumnLayout(column);
 
   auto* frameGroup = new QGroupBox(QStringLiteral("J1850 Frame"), column);
   auto* frame = new QGridLayout(frameGroup);

@@ -14,14 +14,16 @@
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "platform/message_box.h"
+#include "tests/support/exchange_loop_fixture.h"
 #include "usb/emulated/j1850_engine.h"
+#include "usb/emulated/mode_peers.h"
 #include "usb/include/j1850_crc.h"
 
 namespace vq {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr int kWaitMs = 5000;
+using test::kWaitMs;
 
 Bytes WithCrc(Bytes bytes) {
   bytes.push_back(J1850Crc(bytes.data(), bytes.size()));
@@ -31,25 +33,14 @@ Bytes WithCrc(Bytes bytes) {
 Bytes RecordBytes(const uint8_t* data) { return Bytes(data, data + 16); }
 Bytes RecordBytes(const emu::EventRecord& r) { return Bytes(r.begin(), r.end()); }
 
-class J1850EngineTest : public ::testing::Test {
+// The shared worker fixture with the board's default bus: the J1850 ECU joins at the start packet.
+class J1850EngineTest : public test::ExchangeLoopTest {
  protected:
   void SetUp() override {
-    emu::ResetBoards();
-    emu::SetLatencyMs(0);
-    BindUsbEntryPoints(emu::EntryPoints());
-    g_DeviceNumber.store(0);
-    ASSERT_EQ(OpenUsbDevice(), 1);
-    ResetTrace();
-    g_ProtocolRunning.store(0);
-    g_SendFrameRequest.store(0);
+    test::ExchangeLoopTest::SetUp();
+    Board().SetPeer(emu::MakeDefaultPeer());
   }
-  void TearDown() override {
-    StopWorker();
-    g_WorkerThread.Join(UiEventPump());
-    CloseUsbDevice();
-    emu::ResetBoards();
-  }
-  static emu::EmulatedBoard& Board() { return emu::Board(0); }
+  static emu::EmulatedBoard& Board() { return board(); }
 
   // The image downloaded as the console does, then the engine started.
   void Download(const J1850RegisterImage& image) {
@@ -58,7 +49,6 @@ class J1850EngineTest : public ::testing::Test {
     SendStartCommand(0x00, kEngineJ1850);
   }
 
-  ScopedMessageBoxRecorder boxes_;
 };
 
 TEST_F(J1850EngineTest, HeaderFilterAndInFrameResponsesFollowTheImage) {

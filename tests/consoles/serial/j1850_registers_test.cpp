@@ -10,12 +10,13 @@
 #include "consoles/serial/j1850_registers.h"
 #include "device/usb_link.h"
 #include "tests/support/board_packets.h"
+#include "tests/support/exchange_loop_fixture.h"
 #include "usb/emulated/emulated_board.h"
 
 namespace vq {
 namespace {
 
-using Packet = std::vector<uint8_t>;
+using test::Packet;
 using namespace j1850_ids;
 namespace texts = j1850_texts;
 
@@ -37,19 +38,13 @@ std::vector<Packet> ExpectedDownload(uint8_t mode, const std::vector<uint8_t>& h
           R(0x06, 0x00), R(0x07, 0x00)};
 }
 
-class J1850DownloadOnBoard : public ::testing::Test {
+class J1850DownloadOnBoard : public test::ExchangeLoopTest {
  protected:
   void SetUp() override {
-    BindUsbEntryPoints(emu::EntryPoints());
-    emu::ResetBoards();
-    emu::SetLatencyMs(0);
-    g_DeviceNumber = 0;
-    ASSERT_EQ(OpenUsbDevice(), 1);
+    test::ExchangeLoopTest::SetUp();
     // Whatever an earlier command left in the register packet's byte 3 must not go out.
     std::memset(g_RegCmdPacket, 0xCC, sizeof g_RegCmdPacket);
-    emu::Board().ClearLog();
   }
-  void TearDown() override { CloseUsbDevice(); }
 };
 
 TEST_F(J1850DownloadOnBoard, DefaultsOfBothModesPacketForPacket) {

@@ -187,5 +187,36 @@ TEST_F(J1850EngineTest, WorkerIgnoresByteFramesAndEndsOnProtectionWithItsText) {
   EXPECT_EQ(boxes_->Calls()[0].text, "VQ2640 K overload Protection!");
 }
 
+// Every device failure ends the run with the one text, and the stop packet still goes out.
+TEST_F(J1850EngineTest, DeviceFailuresEndTheRunWithTheirText) {
+  const struct {
+    const char* name;
+    bool queued;  // a transmit packet waits, so the failing write is the packet's
+    bool failRead;
+  } cases[] = {
+      {"poll write", false, false},
+      {"transmit write", true, false},
+      {"read", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_->Clear();
+    StartHeld([] { return RunExchangeLoop(J1850WorkerHooks()); });
+    if (c.queued) {
+      ASSERT_TRUE(QueueJ1850Frame(J1850RecordOf(0, {0x68, 0x6A, 0xF1, 0x3F})));
+    }
+    if (c.failRead) {
+      Board().FailRead(2, emu::FaultKind::kFailAtOnce);
+    } else {
+      Board().FailWrite(1, emu::FaultKind::kFailAtOnce);
+    }
+    Board().HoldReads(false);
+    WaitForWorkerEnd();
+    EXPECT_EQ(g_ProtocolRunning.load(), 0);
+    EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"Device write or read Error!"});
+    g_SendFrameRequest.store(0);
+  }
+}
+
 }  // namespace
 }  // namespace vq

@@ -129,6 +129,12 @@ int RunDownload(const DownloadPlan& plan) {
           return 0;
         }
         break;
+      case DownloadStep::Kind::kData:
+        if (step.bytes.size() > kPacketDataSize ||  // what one packet carries
+            WriteFrameData(step.target, static_cast<uint16_t>(step.bytes.size()), step.bytes.data()) == 0) {
+          return 0;
+        }
+        break;
       case DownloadStep::Kind::kCopyInitValues:
         if (step.bytes.size() != 3) return 0;
         g_FastInitLowTime.store(step.bytes[0]);

@@ -19,6 +19,7 @@ struct DownloadStep {
     kBlock,           // WriteRegisterBlock(target, bytes)
     kCopyInitValues,  // bytes = {fast-init low, fast-init high, slow-init address} into the
                       // worker's g_FastInitLowTime, g_FastInitHighTime, g_SlowInitAddress
+    kData,            // WriteFrameData(target, bytes): a table ('W', 16-bit count)
   };
   Kind kind = Kind::kRegister;
   uint8_t target = 0;
@@ -27,6 +28,9 @@ struct DownloadStep {
   static DownloadStep Register(uint8_t reg, uint8_t value) { return {Kind::kRegister, reg, {value}}; }
   static DownloadStep Block(uint8_t block, std::vector<uint8_t> data) {
     return {Kind::kBlock, block, std::move(data)};
+  }
+  static DownloadStep Data(uint8_t target, std::vector<uint8_t> data) {
+    return {Kind::kData, target, std::move(data)};
   }
   static DownloadStep CopyInitValues(const KLineRegisterImage& image) {
     return {Kind::kCopyInitValues, 0,

@@ -2,6 +2,7 @@
 // here (the most specific rules first); the K-line ECU serves every other start.
 #include <memory>
 
+#include "usb/emulated/lin_slave_peer.h"
 #include "usb/emulated/mode_peers.h"
 
 namespace vq::emu {
@@ -9,6 +10,7 @@ namespace vq::emu {
 std::shared_ptr<BusPeer> MakeDefaultPeer() {
   auto peers = std::make_shared<ModePeers>([] { return std::make_shared<KLineEcuPeer>(); });
   // peers->Add(StartedAs(family, mode), [] { return std::make_shared<SomePeer>(); });
+  for (uint8_t mode : {0x82, 0xA2}) peers->Add(StartedAs(2, mode), [] { return std::make_shared<LinSlavePeer>(); });
   return peers;
 }
 

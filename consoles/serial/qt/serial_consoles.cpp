@@ -3,12 +3,14 @@
 #include "app/console_captions.h"
 #include "app/qt/main_dialog.h"
 #include "consoles/serial/qt/dialog_14230.h"
+#include "consoles/serial/qt/dialog_lin.h"
 
 namespace vq {
 
 void RegisterSerialConsoles(CDialogMainA& mainDialog) {
   // One line per console: its button and its window class.
   mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kIso14230).buttonId, ConsoleFactoryOf<CDialog14230>());
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kLin).buttonId, ConsoleFactoryOf<CDiaglogLin>());
 }
 
 }  // namespace vq

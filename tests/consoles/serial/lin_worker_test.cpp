@@ -16,21 +16,20 @@
 #include "device/worker.h"
 #include "platform/message_box.h"
 #include "tests/support/board_packets.h"
+#include "tests/support/exchange_loop_fixture.h"
 #include "usb/emulated/emulated_board.h"
 #include "usb/emulated/lin_slave_peer.h"
 
 namespace vq {
 namespace {
 
-using Packet = std::vector<uint8_t>;
-constexpr int kWaitMs = 5000;
+using test::IsFrame;
+using test::IsPoll;
+using test::IsRegisterRead;
+using test::kWaitMs;
+using test::Packet;
 constexpr auto R = test::RegisterWritePacket;
 constexpr auto T = test::BlockWritePacket;
-
-bool IsPoll(const Packet& p) { return p.size() == 4 && p[0] == CMD_POLL; }
-bool IsStop(const Packet& p) { return !p.empty() && p[0] == CMD_STOP; }
-bool IsRegisterRead(const Packet& p) { return !p.empty() && p[0] == CMD_READ_REGISTER; }
-bool IsFifoFrame(const Packet& p) { return p.size() >= 6 && p[0] == CMD_WRITE_DATA && p[1] == 0x3F; }
 
 Packet TableWritePacket(const LinIdTable& table) {
   Packet p{0x57, 0x2F, 64, 0x00};
@@ -38,49 +37,22 @@ Packet TableWritePacket(const LinIdTable& table) {
   return p;
 }
 
-class LinOnBoard : public ::testing::Test {
+// The exchange-loop fixture with the LIN slave node on the bus.
+class LinOnBoard : public test::ExchangeLoopTest {
  protected:
   void SetUp() override {
-    emu::ResetBoards();
-    emu::SetLatencyMs(0);
-    BindUsbEntryPoints(emu::EntryPoints());
-    g_DeviceNumber.store(0);
-    ASSERT_EQ(OpenUsbDevice(), 1);
+    test::ExchangeLoopTest::SetUp();
     // Bytes a packet does not set are what the previous one left; start from zeros.
     std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
     std::memset(g_CmdPacket, 0, sizeof g_CmdPacket);
-    ResetTrace();
-    g_ProtocolRunning.store(0);
-    g_SendFrameRequest.store(0);
     g_RegWriteRequest.store(0);
     peer_ = std::make_shared<emu::LinSlavePeer>();
     board().SetPeer(peer_);
     board().ClearLog();
   }
-  void TearDown() override {
-    board().HoldReads(false);
-    StopWorker();
-    g_WorkerThread.Join(UiEventPump());
-    CloseUsbDevice();
-    emu::ResetBoards();
-  }
 
-  static emu::EmulatedBoard& board() { return emu::Board(0); }
-  static MessageRecord Row(int row) { return g_TraceRecords[TraceRowToIndex(row)]; }
+  WorkerBody LinWorker() { return BindWorker(&LinThreadProc, rows_); }
 
-  // Starts the LIN worker waiting in its first read.
-  void StartHeld() {
-    board().HoldReads(true);
-    ASSERT_TRUE(StartWorker(BindWorker(&LinThreadProc, rows_)));
-    ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
-  }
-  static void LetPassesRun(size_t passes) {
-    ASSERT_TRUE(board().WaitForReadCount(board().ReadCount() + passes, kWaitMs));
-  }
-  static void WaitForWorkerEnd() {
-    ASSERT_TRUE(board().WaitForWrite(IsStop, kWaitMs));
-    g_WorkerThread.Join(UiEventPump());
-  }
   // The packets written, polls left out.
   static std::vector<Packet> NonPolls() {
     std::vector<Packet> out;
@@ -92,7 +64,6 @@ class LinOnBoard : public ::testing::Test {
 
   LinSlaveRows rows_;
   std::shared_ptr<emu::LinSlavePeer> peer_;
-  ScopedMessageBoxRecorder boxes_;
 };
 
 // ---- The download -------------------------------------------------------------------------------
@@ -128,7 +99,7 @@ TEST_F(LinOnBoard, DownloadStopsAtTheFirstFailedWrite) {
 // ---- Register writes at the top of a pass ------------------------------------------------------
 
 TEST_F(LinOnBoard, QueuedBlockWriteGoesOutOnceBeforeThePollOfTheNextPass) {
-  StartHeld();
+  StartHeld(LinWorker());
   const Packet lackb1 = LinLackbWritePacket(1, {1, 2, 3, 4, 5, 6, 7, 8});
   ASSERT_TRUE(QueueRegisterWrite(lackb1));
   EXPECT_FALSE(QueueRegisterWrite(LinLackbWritePacket(2, {}))) << "one request at a time";
@@ -154,7 +125,7 @@ TEST_F(LinOnBoard, RequestLeftBeforeStartNeverRepeatsTheLastDownloadPacket) {
   ASSERT_EQ(g_RegWriteRequest.load(), 1);
   RunDownload(LinDownloadPlan(console.image));  // the next Start's download ends with LACKB3
   board().ClearLog();
-  ASSERT_TRUE(StartWorker(BindWorker(&LinThreadProc, rows_)));
+  ASSERT_TRUE(StartWorker(LinWorker()));
   EXPECT_EQ(g_RegWriteRequest.load(), 0);
   LetPassesRun(3);
   StopWorker();
@@ -162,7 +133,7 @@ TEST_F(LinOnBoard, RequestLeftBeforeStartNeverRepeatsTheLastDownloadPacket) {
 }
 
 TEST_F(LinOnBoard, FailedRegisterWriteEndsTheRun) {
-  StartHeld();
+  StartHeld(LinWorker());
   ASSERT_TRUE(QueueRegisterWrite(LinLackbWritePacket(3, {})));
   board().FailWrite(1, emu::FaultKind::kFailAtOnce);
   board().HoldReads(false);
@@ -174,17 +145,17 @@ TEST_F(LinOnBoard, FailedRegisterWriteEndsTheRun) {
 // ---- Master frames ----------------------------------------------------------------------------
 
 TEST_F(LinOnBoard, MasterFrameIsLoggedAtItsWriteAndTheSamePassPollsAndReads) {
-  StartHeld();
+  StartHeld(LinWorker());
   FakeConsoleTimers timers;
   LinConsole console(timers);
   console.OnButton(lin_ids::kSend);
   board().HoldReads(false);
-  ASSERT_TRUE(board().WaitForWrite(IsFifoFrame, kWaitMs));
+  ASSERT_TRUE(board().WaitForWrite(IsFrame, kWaitMs));
   LetPassesRun(2);
   StopWorker();
   const std::vector<Packet> log = board().WrittenPackets();
   size_t at = 0;
-  while (at < log.size() && !IsFifoFrame(log[at])) ++at;
+  while (at < log.size() && !IsFrame(log[at])) ++at;
   ASSERT_LT(at + 1, log.size());
   EXPECT_TRUE(IsRegisterRead(log[at - 1])) << "the busy check";
   EXPECT_TRUE(IsPoll(log[at + 1])) << "poll in the same pass";
@@ -203,7 +174,7 @@ TEST_F(LinOnBoard, MasterFrameIsLoggedAtItsWriteAndTheSamePassPollsAndReads) {
 
 TEST_F(LinOnBoard, HeaderAskingForAResponseIsAnsweredFromTheFirstMatchingRow) {
   rows_.SetId(5, 11);  // rows 1 and 5 both answer ID 11: row 1 wins
-  StartHeld();
+  StartHeld(LinWorker());
   peer_->InjectHeader(board(), 11);  // answered from row 1
   peer_->InjectHeader(board(), 5);   // no row: stays a received record
   board().HoldReads(false);
@@ -225,7 +196,7 @@ TEST_F(LinOnBoard, HeaderAskingForAResponseIsAnsweredFromTheFirstMatchingRow) {
 }
 
 TEST_F(LinOnBoard, AnsweredCountStaysWithinTheBytesReadAndTheRecord) {
-  StartHeld();
+  StartHeld(LinWorker());
   // The word claims 511 bytes; 3 arrived.
   board().QueueRawReply({0x00, REPLY_KLINE_FRAME, 0xFF, 0x81, 10, 0xAA, 0xBB});
   // A whole 260-byte frame asking for a response.
@@ -261,7 +232,7 @@ TEST_F(LinOnBoard, ExitTexts) {
     boxes_->Clear();
     board().ClearLog();
     c.fault(board());
-    ASSERT_TRUE(StartWorker(BindWorker(&LinThreadProc, rows_)));
+    ASSERT_TRUE(StartWorker(LinWorker()));
     WaitForWorkerEnd();
     EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{c.text});
   }

@@ -17,7 +17,6 @@
 #include "consoles/serial/lin_profile.h"
 #include "consoles/serial/qt/edit_id_table.h"
 #include "consoles/serial/qt/kline_register_panel.h"
-#include "device/usb_link.h"
 #include "platform/message_box.h"
 
 namespace vq {
@@ -46,8 +45,6 @@ QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
   return edit;
 }
 
-}  // namespace
-
 // Start, Stop, Send and Exit, two a row.
 const std::vector<ConsoleButton> kLinButtons = {
     {kSetAndRun, "Set and Run", ButtonRole::kStart},
@@ -55,6 +52,8 @@ const std::vector<ConsoleButton> kLinButtons = {
     {kSend, "Send", ButtonRole::kRun},
     {kExit, "Exit", ButtonRole::kExit},
 };
+
+}  // namespace
 
 CDiaglogLin::CDiaglogLin(ConsoleHost* host)
     : ConsoleDialog(host, ConsoleEntryFor(ConsoleId::kLin).captions),

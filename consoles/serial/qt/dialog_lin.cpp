@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -209,6 +210,11 @@ void CDiaglogLin::OnNMClickIdTable(int row) {
   if (row < 0 || row >= static_cast<int>(kLinIdCount)) return;
   if (!editor_ || !editor_->isVisible()) return;
   OpenIdTableEditor(row);
+}
+
+void CDiaglogLin::hideEvent(QHideEvent* event) {
+  if (editor_ && !event->spontaneous()) editor_->hide();
+  ConsoleDialog::hideEvent(event);
 }
 
 QString CDiaglogLin::NotConnectedCaption() const { return Utf8(lin_texts::kNotConnectedCaption); }

@@ -45,6 +45,8 @@ class CDiaglogLin : public ConsoleDialog {
  protected:
   QString NotConnectedCaption() const override;
   void ShowDownloadError() override;
+  // The editor closes with its console.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void BuildControls();

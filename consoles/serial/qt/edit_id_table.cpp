@@ -23,6 +23,9 @@ namespace texts = edit_id_table_texts;
 CDialogEditIDTable::CDialogEditIDTable(LinIdTableEditor& logic, CDiaglogLin* console)
     : QDialog(nullptr), m_pLinConsole(console), logic_(logic) {
   setModal(false);
+  // A window of its own (see CDiaglogLin): it goes with its console and never keeps the program
+  // running after the frame window has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(Utf8(texts::kCaption));
   BuildControls();
   binder_ = new ControlBinder(this, logic_);

@@ -157,6 +157,7 @@ TEST_F(DialogLinTest, EditorSingleRangeAndBulkFromTheConsole) {
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->windowTitle(), "ID TABLE Modify");
+  EXPECT_FALSE(editor->testAttribute(Qt::WA_QuitOnClose)) << "it never keeps the program running";
   EXPECT_EQ(EditorControl<QLabel>(1217)->text(), "0 (0x00)");
 
   // A click on a row retargets the shown editor; the combos follow.
@@ -215,6 +216,15 @@ TEST_F(DialogLinTest, EditorSingleRangeAndBulkFromTheConsole) {
   console_->OnNMDblclkIdTable(3);
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(EditorControl<QLabel>(1217)->text(), "3 (0x03)");
+
+  // Exit closes the editor with its console; FROM, TO and the mode stay as the user left them.
+  Click(2);
+  EXPECT_FALSE(console_->isVisible());
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(Open(), console_);
+  Click(1024);
+  EXPECT_EQ(EditorControl<QLineEdit>(1011)->text(), "60");
+  EXPECT_TRUE(EditorControl<QRadioButton>(1009)->isChecked());
 }
 
 TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextStart) {

@@ -79,6 +79,17 @@ class DialogLinTest : public AppQtTest {
     return nullptr;
   }
 
+  // Whether the monitor shows a row with this direction ("OUT"/"IN") and these data bytes.
+  bool MonitorShows(const QString& direction, const QString& data) {
+    CListMessage* list = Main().List();
+    for (int row = 0; row < list->rowCount(); ++row) {
+      const QTableWidgetItem* dir = list->item(row, 1);
+      const QTableWidgetItem* bytes = list->item(row, 6);
+      if (dir && bytes && dir->text() == direction && bytes->text() == data) return true;
+    }
+    return false;
+  }
+
   std::unique_ptr<CMainFrame> frame_;
   CDiaglogLin* console_ = nullptr;
 };
@@ -277,7 +288,9 @@ TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextS
   const MessageRecord* header = FindRecord(0x10, 0);
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->info, 1);
-  ASSERT_TRUE(PumpUntil([this] { return Main().List()->rowCount() >= g_TraceCount.load(); }));
+  // Both in the monitor: the header as sent, the node's answer as received.
+  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("IN", "10 40 41 7E "); }));
+  EXPECT_TRUE(MonitorShows("OUT", "10 "));
 
   // Another master's header handed to the host: answered from row 2 (ID 12), listed as sent.
   node->InjectHeader(emu::Board(), 12);
@@ -285,6 +298,7 @@ TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextS
   EXPECT_EQ(node->SlaveResponses()[0], (Bytes{0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27}));
   ASSERT_TRUE(PumpUntil([] { return FindRecord(12, 0) != nullptr; }));
   EXPECT_EQ(FindRecord(12, 0)->info, 0x8009);
+  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("OUT", "0C 20 21 22 23 24 25 26 27 "); }));
 
   // A SET button writes its buffer in the worker's next pass.
   Control<QLineEdit>(1011)->setText("55 66");

@@ -3,6 +3,9 @@
 // emulated LIN slave node it talks to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -211,6 +214,30 @@ TEST_F(LinOnBoard, AnsweredCountStaysWithinTheBytesReadAndTheRecord) {
   EXPECT_EQ(Row(0).info, 0x8000 | (3 + 8));
   EXPECT_EQ(Row(1).info, 0x8000 | 260);
   EXPECT_EQ(Row(1).data[9], 0xCC) << "bytes after the row's keep what was received";
+}
+
+TEST_F(LinOnBoard, RowEditedWhileTheWorkerAnswersGoesOutWholeNeverMixed) {
+  std::array<uint8_t, kLinSlaveRowSize> data;
+  data.fill(0xFF);
+  rows_.SetData(0, data);
+  ASSERT_TRUE(StartWorker(LinWorker()));
+  constexpr int kHeaders = 40;
+  for (int i = 0; i < kHeaders; ++i) peer_->InjectHeader(board(), 10);
+  // The user-interface side rewrites row 0 the whole time.
+  uint8_t fill = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (peer_->SlaveResponses().size() < static_cast<size_t>(kHeaders) &&
+         std::chrono::steady_clock::now() < deadline) {
+    data.fill(fill);
+    rows_.SetData(0, data);
+    fill = static_cast<uint8_t>(fill + 1);
+  }
+  StopWorker();
+  ASSERT_EQ(peer_->SlaveResponses().size(), static_cast<size_t>(kHeaders));
+  for (const Packet& response : peer_->SlaveResponses()) {
+    ASSERT_EQ(response.size(), kLinSlaveRowSize);
+    EXPECT_EQ(std::count(response.begin(), response.end(), response[0]), 8) << "one row state, whole";
+  }
 }
 
 // ---- Exit texts -------------------------------------------------------------------------------

@@ -5,7 +5,7 @@ namespace vq {
 
 class CDialogMainA;
 
-// "ISO14230(KWP2000)" (1003) opens CDialog14230, "LIN" (1160) CDiaglogLin.
+// "ISO14230(KWP2000)" (1003) opens CDialog14230.
 void RegisterSerialConsoles(CDialogMainA& mainDialog);
 
 }  // namespace vq

@@ -37,22 +37,6 @@ namespace {
 // Identifiers typed as decimal: above 63, however large, they become 63 with the message.
 DecimalRule IdRule(const char* message) { return {0, static_cast<uint32_t>(kLinMaxId), nullptr, message}; }
 
-// An 8-byte buffer from a hex text: a ninth byte is refused; bytes not entered are 0.
-struct EightBytes {
-  std::array<uint8_t, 8> bytes{};
-  bool truncated = false;
-};
-
-EightBytes ParseEightBytes(const std::string& text) {
-  std::string cleaned = text;
-  std::vector<uint8_t> parsed = HexTextToBytes(cleaned);
-  EightBytes result;
-  result.truncated = parsed.size() > result.bytes.size();
-  std::copy_n(parsed.begin(), std::min(parsed.size(), result.bytes.size()), result.bytes.begin());
-  return result;
-}
-
-std::string BytesText(const uint8_t* bytes, size_t count) { return BytesToHexText(bytes, count); }
 
 template <size_t N>
 int IndexOf(const int (&ids)[N], int id) {
@@ -102,7 +86,7 @@ UiUpdate LinConsole::EnableMasterData() const {
 
 UiUpdate LinConsole::ShowMasterData() const {
   UiUpdate update;
-  update.SetText(kData, BytesText(masterData.data(), static_cast<size_t>(masterDataCount)));
+  update.SetText(kData, BytesToHexText(masterData.data(), static_cast<size_t>(masterDataCount)));
   update.SetText(kDlc, std::to_string(masterDataCount));
   return update;
 }
@@ -113,12 +97,12 @@ UiUpdate LinConsole::UpdateControls() {
   UiUpdate update = panel_.ShowAll();
   update.Check(kAutoBaudSlave, (image.kline.ufrmcom & kLinAutoBaud) != 0);
   for (size_t n = 0; n < kLinLackbCount; ++n) {
-    update.SetText(kLackb[n], BytesText(image.lackb[n].data(), kLinLackbSize));
+    update.SetText(kLackb[n], BytesToHexText(image.lackb[n].data(), kLinLackbSize));
   }
   for (size_t k = 0; k < kLinSlaveRowCount; ++k) {
     const LinResponseRow row = slaveRows.Row(k);
     update.SetText(kRowId[k], std::to_string(row.id));
-    update.SetText(kRowData[k], BytesText(row.data.data(), row.data.size()));
+    update.SetText(kRowData[k], BytesToHexText(row.data.data(), row.data.size()));
   }
   update.SetText(kMasterId, std::to_string(masterId));
   update.Append(ShowMasterData());
@@ -170,15 +154,9 @@ UiUpdate LinConsole::OnMasterIdText(const std::string& text) {
 }
 
 UiUpdate LinConsole::OnMasterDataText(const std::string& text) {
-  UiUpdate update;
-  std::string cleaned = text;
-  std::vector<uint8_t> bytes = HexTextToBytes(cleaned);
-  const size_t limit = idLen != 0 ? static_cast<size_t>(idLen) : kLinMaxFrameData;
-  if (bytes.size() > limit) {
-    bytes.resize(limit);
-    update.SetText(kData, BytesText(bytes.data(), bytes.size()));
-    update.Box(idLen != 0 ? texts::kDataLengthAsDefined : texts::kFrameDataMax);
-  }
+  std::vector<uint8_t> bytes;
+  UiUpdate update = idLen != 0 ? ReadHexEdit(kData, text, static_cast<size_t>(idLen), texts::kDataLengthAsDefined, bytes)
+                               : ReadHexEdit(kData, text, kLinMaxFrameData, texts::kFrameDataMax, bytes);
   // Bytes not entered are 0, so that the checksum shown is the one of the frame that goes out.
   std::fill(masterData.begin(), masterData.end(), 0);
   std::copy(bytes.begin(), bytes.end(), masterData.begin());
@@ -201,17 +179,16 @@ UiUpdate LinConsole::OnOwnTextChanged(int id, const std::string& text) {
   }
   const int lackb = IndexOf(kLackb, id);
   const int rowData = IndexOf(kRowData, id);
-  if (lackb >= 0 || rowData >= 0) {
-    const EightBytes parsed = ParseEightBytes(text);
-    if (lackb >= 0) {
-      std::copy(parsed.bytes.begin(), parsed.bytes.end(), image.lackb[static_cast<size_t>(lackb)].begin());
-    } else {
-      slaveRows.SetData(static_cast<size_t>(rowData), parsed.bytes);
-    }
-    if (parsed.truncated) {
-      update.SetText(id, BytesText(parsed.bytes.data(), parsed.bytes.size()));
-      update.Box(texts::kLengthMax8);
-    }
+  if (lackb < 0 && rowData < 0) return update;
+  // Eight bytes at most; bytes not entered are 0.
+  std::vector<uint8_t> bytes;
+  update = ReadHexEdit(id, text, 8, texts::kLengthMax8, bytes);
+  std::array<uint8_t, 8> eight{};
+  std::copy(bytes.begin(), bytes.end(), eight.begin());
+  if (lackb >= 0) {
+    image.lackb[static_cast<size_t>(lackb)] = eight;
+  } else {
+    slaveRows.SetData(static_cast<size_t>(rowData), eight);
   }
   return update;
 }
@@ -219,15 +196,15 @@ UiUpdate LinConsole::OnOwnTextChanged(int id, const std::string& text) {
 UiUpdate LinConsole::OnOwnFocusLost(int id, const std::string& /*text*/) {
   UiUpdate update;
   if (id == kData) {
-    if (idLen == 0) return update.SetText(kData, BytesText(masterData.data(), static_cast<size_t>(masterDataCount)));
+    if (idLen == 0) return update.SetText(kData, BytesToHexText(masterData.data(), static_cast<size_t>(masterDataCount)));
     return NormaliseMasterData();
   }
   if (const int n = IndexOf(kLackb, id); n >= 0) {
-    return update.SetText(id, BytesText(image.lackb[static_cast<size_t>(n)].data(), kLinLackbSize));
+    return update.SetText(id, BytesToHexText(image.lackb[static_cast<size_t>(n)].data(), kLinLackbSize));
   }
   if (const int k = IndexOf(kRowData, id); k >= 0) {
     const LinResponseRow row = slaveRows.Row(static_cast<size_t>(k));
-    return update.SetText(id, BytesText(row.data.data(), row.data.size()));
+    return update.SetText(id, BytesToHexText(row.data.data(), row.data.size()));
   }
   return update;
 }

@@ -37,7 +37,7 @@ namespace {
 // Identifiers typed as decimal: above 63, however large, they become 63 with the message.
 DecimalRule IdRule(const char* message) { return {0, static_cast<uint32_t>(kLinMaxId), nullptr, message}; }
 
-
+// The index of a control in one of the numbered groups, -1 when it is none of them.
 template <size_t N>
 int IndexOf(const int (&ids)[N], int id) {
   for (size_t i = 0; i < N; ++i) {

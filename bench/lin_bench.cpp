@@ -4,37 +4,17 @@
 // pays inside a pass before it reads on.
 #include <benchmark/benchmark.h>
 
+#include "bench/emulated_link.h"
 #include "consoles/serial/kline_download.h"
 #include "consoles/serial/lin_registers.h"
 #include "consoles/serial/lin_worker.h"
-#include "device/usb_link.h"
-#include "usb/emulated/emulated_board.h"
 
 namespace {
 
-class LinBoard {
- public:
-  LinBoard() {
-    vq::emu::ResetBoards();
-    vq::emu::SetLatencyMs(0);
-    vq::emu::Board().SetPacketLogging(false);
-    vq::emu::Board().SetPeer(nullptr);
-    vq::BindUsbEntryPoints(vq::emu::EntryPoints());
-    vq::g_DeviceNumber = 0;
-    ok_ = vq::OpenUsbDevice() == 1;
-  }
-  ~LinBoard() {
-    vq::CloseUsbDevice();
-    vq::emu::ResetBoards();
-  }
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_ = false;
-};
+using vq::bench::EmulatedLink;
 
 void BM_LinDownload(benchmark::State& state) {
-  LinBoard board;
+  EmulatedLink board;
   if (!board.ok()) {
     state.SkipWithError("cannot open the emulated board");
     return;
@@ -50,7 +30,7 @@ BENCHMARK(BM_LinDownload);
 
 // The last of the eight rows answers: the longest lookup.
 void BM_LinSlaveResponse(benchmark::State& state) {
-  LinBoard board;
+  EmulatedLink board;
   if (!board.ok()) {
     state.SkipWithError("cannot open the emulated board");
     return;

@@ -8,8 +8,8 @@
 //   chip's: what the host last wrote with 'W' 0x2F (entries never written are the LIN defaults).
 // - A header with data is a frame the master publishes: the node consumes it (kept, with the
 //   checksum the chip put on the bus, for tests to read); no answer.
-// - A frame whose header word has bit 15 set is the host's slave response to a header the node
-//   reported (InjectHeader): kept as well.
+// - A frame whose header word has bit 15 set is the host's slave response to a header from the
+//   bus (InjectHeader): kept as well.
 // - ScriptChecksumError makes the next answer carry a wrong checksum, reported with the header's
 //   checksum status bit (11) set.
 #pragma once
@@ -45,8 +45,8 @@ class LinSlavePeer : public BusPeer {
   bool Publishes(uint8_t id) const;
   // The next answer has a wrong checksum and header bit 11 set.
   void ScriptChecksumError();
-  // Another master's header for `id` that the chip hands the host to answer: a received frame [id]
-  // with header bit 15 set.
+  // A header for `id` from a master elsewhere on the bus, which the chip (here a slave node) hands
+  // the host to answer: a received frame [id] with header bit 15 set.
   void InjectHeader(EmulatedBoard& board, uint8_t id);
 
   // Frames the master published (header and data), as they went on the bus.

@@ -292,7 +292,7 @@ TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextS
   EXPECT_TRUE(PumpUntil([this] { return MonitorShows("IN", "10 40 41 7E "); }));
   EXPECT_TRUE(MonitorShows("OUT", "10 "));
 
-  // Another master's header handed to the host: answered from row 2 (ID 12), listed as sent.
+  // A header from a master elsewhere on the bus, handed to the host: answered from row 2 (ID 12), listed as sent.
   node->InjectHeader(emu::Board(), 12);
   ASSERT_TRUE(PumpUntil([&] { return node->SlaveResponses().size() == 1; }));
   EXPECT_EQ(node->SlaveResponses()[0], (Bytes{0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27}));

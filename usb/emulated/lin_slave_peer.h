@@ -15,7 +15,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <cstddef>
 #include <mutex>
 #include <vector>
 

@@ -6,31 +6,13 @@
 #include <array>
 #include <vector>
 
+#include "bench/emulated_link.h"
 #include "device/usb_link.h"
 #include "usb/emulated/emulated_board.h"
 
 namespace {
 
-class EmulatedLink {
- public:
-  EmulatedLink() {
-    vq::emu::ResetBoards();
-    vq::emu::SetLatencyMs(0);
-    vq::emu::Board().SetPacketLogging(false);  // millions of polls would only fill the log
-    vq::emu::Board().SetPeer(nullptr);
-    vq::BindUsbEntryPoints(vq::emu::EntryPoints());
-    vq::g_DeviceNumber = 0;
-    ok_ = vq::OpenUsbDevice() == 1;
-  }
-  ~EmulatedLink() {
-    vq::CloseUsbDevice();
-    vq::emu::ResetBoards();
-  }
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_ = false;
-};
+using vq::bench::EmulatedLink;
 
 int Exchange() {
   vq::SendPollCommand();

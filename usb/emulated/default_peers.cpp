@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "usb/emulated/j1850_engine.h"
+#include "usb/emulated/lin_slave_peer.h"
 #include "usb/emulated/mode_peers.h"
 
 namespace vq::emu {
@@ -11,6 +12,7 @@ std::shared_ptr<BusPeer> MakeDefaultPeer() {
   auto peers = std::make_shared<ModePeers>([] { return std::make_shared<KLineEcuPeer>(); });
   peers->Add(StartedInFamily(4), [] { return std::make_shared<J1850EcuPeer>(); });
   // peers->Add(StartedAs(family, mode), [] { return std::make_shared<SomePeer>(); });
+  for (uint8_t mode : {0x82, 0xA2}) peers->Add(StartedAs(2, mode), [] { return std::make_shared<LinSlavePeer>(); });
   return peers;
 }
 

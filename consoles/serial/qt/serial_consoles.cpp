@@ -4,6 +4,7 @@
 #include "app/qt/main_dialog.h"
 #include "consoles/serial/qt/dialog_14230.h"
 #include "consoles/serial/qt/dialog_vpw.h"
+#include "consoles/serial/qt/dialog_lin.h"
 
 namespace vq {
 
@@ -12,6 +13,7 @@ void RegisterSerialConsoles(CDialogMainA& mainDialog) {
   mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kIso14230).buttonId, ConsoleFactoryOf<CDialog14230>());
   mainDialog.RegisterConsole(1007, [](ConsoleHost* host) -> ConsoleDialog* { return new CDialogVpw(host, false); });
   mainDialog.RegisterConsole(1008, [](ConsoleHost* host) -> ConsoleDialog* { return new CDialogVpw(host, true); });
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kLin).buttonId, ConsoleFactoryOf<CDiaglogLin>());
 }
 
 }  // namespace vq

@@ -64,7 +64,8 @@ void ObdEcuNode::Queue(CanBus& bus, const CanFrame& frame) {
     bus.Transmit(frame);
     return;
   }
-  pending_.push_back(Pending{bus.Ticks() + static_cast<uint64_t>(delay_), frame});
+  // The exchange that carried the request counts as the first one.
+  pending_.push_back(Pending{bus.Ticks() + 1 + static_cast<uint64_t>(delay_), frame});
 }
 
 void ObdEcuNode::SendAnswer(CanBus& bus, const std::vector<uint8_t>& payload, bool extended) {

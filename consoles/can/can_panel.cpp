@@ -166,7 +166,7 @@ UiUpdate CanPanelLogic::SelectBitRate(int index) {
 }
 
 UiUpdate CanPanelLogic::OnTextChanged(int id, const std::string& text) {
-  if (!Owns(id)) return UiUpdate();
+  if (!Owns(id) || config_.IsDisabled(id)) return UiUpdate();
   UiUpdate u;
   if (id == kBrp) {
     const int value = CanDecimalFieldValue(text);
@@ -195,7 +195,7 @@ UiUpdate CanPanelLogic::OnTextChanged(int id, const std::string& text) {
 }
 
 UiUpdate CanPanelLogic::OnFocusLost(int id, const std::string& /*text*/) {
-  if (!Owns(id)) return UiUpdate();
+  if (!Owns(id) || config_.IsDisabled(id)) return UiUpdate();
   UiUpdate u;
   if (int i = IndexIn(kFilter29, id); i >= 0) return u.SetText(id, Hex8(CanWordIdentifier29(image_.filters[i])));
   if (int i = IndexIn(kMask29, id); i >= 0) return u.SetText(id, Hex8(CanWordIdentifier29(image_.masks[i])));
@@ -211,7 +211,7 @@ UiUpdate CanPanelLogic::OnFocusLost(int id, const std::string& /*text*/) {
 }
 
 UiUpdate CanPanelLogic::OnClicked(int id, bool checked) {
-  if (!Owns(id)) return UiUpdate();
+  if (!Owns(id) || config_.IsDisabled(id)) return UiUpdate();
   if (int i = IndexIn(kFilterEnable, id); i >= 0) {
     image_.filterEnables0 = WithBit(image_.filterEnables0, static_cast<uint8_t>(1 << i), checked);
   } else if (id == kEnableProtocol) {
@@ -220,8 +220,6 @@ UiUpdate CanPanelLogic::OnClicked(int id, bool checked) {
     image_.cprocon = WithBit(image_.cprocon, kCproconOp0e, checked);
   } else if (id == kOp1e) {
     image_.cprocon = WithBit(image_.cprocon, kCproconOp1e, checked);
-  } else if (config_.IsDisabled(id)) {
-    return UiUpdate();
   } else if (id == kBusHigh || id == kBusSingleWire) {
     if (checked) image_.busSelect = id == kBusHigh ? 0 : 1;
   } else if (id == kEn) {
@@ -238,7 +236,7 @@ UiUpdate CanPanelLogic::OnClicked(int id, bool checked) {
 }
 
 UiUpdate CanPanelLogic::OnSelectionChanged(int id, int index) {
-  if (!Owns(id) || index < 0) return UiUpdate();
+  if (!Owns(id) || config_.IsDisabled(id) || index < 0) return UiUpdate();
   if (int i = IndexIn(kFilterExide, id); i >= 0) {
     image_.filters[i] = (image_.filters[i] & ~8u) | (index == 1 ? 8u : 0u);
   } else if (int i = IndexIn(kFilterMskSel, id); i >= 0) {
@@ -249,8 +247,6 @@ UiUpdate CanPanelLogic::OnSelectionChanged(int id, int index) {
     image_.masks[i] = (image_.masks[i] & ~8u) | (index == 1 ? 8u : 0u);
   } else if (id == kPtype) {
     image_.cprocon = static_cast<uint8_t>((image_.cprocon & ~kCproconPtypeMask) | (index & kCproconPtypeMask));
-  } else if (config_.IsDisabled(id)) {
-    return UiUpdate();
   } else if (id == kBitRate) {
     return SelectBitRate(index);
   } else if (id == kSjw) {

@@ -16,6 +16,7 @@
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
 #include "consoles/can/can_worker.h"
+#include "device/exchange_loop.h"
 #include "device/trace_ring.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
@@ -78,7 +79,7 @@ void BM_MonitorRefreshAt10kFramesPerSecond(benchmark::State& state) {
   auto frame = std::make_unique<CMainFrame>();
   frame->show();
   CDialogMainA& main = *frame->MainDialog();
-  StartWorker(&ISO15765ThreadProc, &main);
+  StartWorker([] { return RunExchangeLoop(CanWorkerHooks(kIso15765WorkerTexts)); });
 
   int32_t records = 0;
   for (auto _ : state) {

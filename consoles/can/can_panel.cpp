@@ -89,6 +89,7 @@ const CanPanelConfig& Iso15765PanelConfig() {
   static const CanPanelConfig config = [] {
     CanPanelConfig c;
     c.ptypeItems = {"000 ISO15765 STD ADDR", "001 ISO15765 EXT ADDR"};
+    c.ownControls = {kPtype};
     return c;
   }();
   return config;

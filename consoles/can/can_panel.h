@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "consoles/can/can_registers.h"
-#include "consoles/serial/console_ui.h"
+#include "app/console_logic.h"
+#include "app/console_ui.h"
 
 namespace vq {
 
@@ -81,20 +82,20 @@ struct CanPanelConfig {
 };
 
 // The ISO 15765 console's panel: every control enabled, PTYPE "000 ISO15765 STD ADDR" and
-// "001 ISO15765 EXT ADDR" (its changes also redraw the console's transport frames).
+// "001 ISO15765 EXT ADDR" (the console's own handler: it also redraws the transport frames).
 const CanPanelConfig& Iso15765PanelConfig();
 
 // Applies the panel's events to a console's image and bit-rate row.
-class CanPanelLogic : public ControlEventSink {
+class CanPanelLogic : public ControlPanel {
  public:
   CanPanelLogic(const CanPanelConfig& config, CanRegisterImage& image, int& bitRateIndex);
 
   const CanPanelConfig& Config() const { return config_; }
   // The panel handles this control's events (it has it, and the console does not claim it).
-  bool Owns(int id) const { return config_.HasControl(id) && !config_.IsOwn(id); }
+  bool Owns(int id) const override { return config_.HasControl(id) && !config_.IsOwn(id); }
 
   // Every control from the image.
-  UiUpdate ShowAll() const;
+  UiUpdate ShowAll() const override;
   UiUpdate ShowBitTiming() const;
   UiUpdate ShowIdentifiers() const;
   // A bit-rate row chosen (the combo, or a console's defaults with the row it holds).

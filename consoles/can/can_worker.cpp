@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "device/board_ops.h"
 #include "device/trace_ring.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
@@ -60,12 +61,12 @@ bool RunLongTransferStep(ExchangeLoop& loop, const CanWorkerTexts& texts) {
   if (!loop.ReadBusyBit(BusyBit{true, kRegCanLongBufferStatus, 0x01}, busy)) return false;
   if (busy) return true;  // still sending the last one: try again next pass
   const CanLongTransfer& transfer = g_CanLongTransfer;
-  if (WriteFrameData(kDataTargetCanLongBuffer, transfer.bufferBytes, transfer.buffer.data()) == 0) {
+  if (!board::WriteFrameData(kDataTargetCanLongBuffer, transfer.bufferBytes, transfer.buffer.data())) {
     loop.Fail(texts.longBufferWrite);
     return false;
   }
-  WriteRegister(0x2B, transfer.remainingCount);  // as the chip takes it; a lost write shows in the FF
-  if (WriteRegisterBlock(transfer.firstFrameBlock, 16, transfer.firstFrame.data()) == 0) {
+  board::WriteRegister(0x2B, transfer.remainingCount);  // as the chip takes it; a lost write shows in the FF
+  if (!board::WriteRegisterBlock(transfer.firstFrameBlock, 16, transfer.firstFrame.data())) {
     loop.Fail(texts.firstFrameWrite);
     return false;
   }
@@ -99,6 +100,6 @@ WorkerHooks CanWorkerHooks(const CanWorkerTexts& texts) {
   return hooks;
 }
 
-uint32_t ISO15765ThreadProc(void* param) { return RunExchangeLoop(CanWorkerHooks(kIso15765WorkerTexts), param); }
+uint32_t ISO15765ThreadProc(Iso15765Console& /*console*/) { return RunExchangeLoop(CanWorkerHooks(kIso15765WorkerTexts)); }
 
 }  // namespace vq

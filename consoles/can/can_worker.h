@@ -68,7 +68,9 @@ void ClassifyCanEvent(const uint8_t* event, uint8_t& direction, uint8_t& busType
 // The hooks of a CAN worker with these texts.
 WorkerHooks CanWorkerHooks(const CanWorkerTexts& texts);
 
-// CDialog15765's worker.
-uint32_t ISO15765ThreadProc(void* param);
+class Iso15765Console;
+// CDialog15765's worker. The console is its context; what the worker sends it takes from the
+// mailboxes, so it reads none of the console's fields.
+uint32_t ISO15765ThreadProc(Iso15765Console& console);
 
 }  // namespace vq

@@ -62,7 +62,8 @@ UiUpdate ByteField(int id, const std::string& text, uint8_t& field, int maximum,
 }  // namespace
 
 Iso15765Console::Iso15765Console(ConsoleTimers& timers)
-    : timers_(timers), panel_(Iso15765PanelConfig(), image, bitRateIndex) {
+    : ConsoleLogic(timers), panel_(Iso15765PanelConfig(), image, bitRateIndex) {
+  SetPanel(&panel_);
   // Set once: the address extensions of the three transport groups.
   txfc[2] = 0x61;
   txfc[3] = 0x61;
@@ -265,7 +266,7 @@ UiUpdate Iso15765Console::OnRunStarted() {
 }
 
 UiUpdate Iso15765Console::StopTimers() {
-  timers_.KillTimer(kWakeTimerId);
+  Timers().KillTimer(kWakeTimerId);
   wakeRunning = false;
   UiUpdate u;
   u.Enable(kWakeToggle, false).SetText(kWakeToggle, iso15765_texts::kStartWakeup);
@@ -355,14 +356,24 @@ UiUpdate Iso15765Console::OnMessageLengthText(const std::string& text, bool leav
   return shown;
 }
 
-UiUpdate Iso15765Console::OnTextChanged(int id, const std::string& text) {
-  if (panel_.Owns(id)) return panel_.OnTextChanged(id, text);
+UiUpdate Iso15765Console::OnIdentifierText(int id, const std::string& text, CanFrameImage& frame, bool extended) {
+  UiUpdate u;
+  std::string kept = text;
+  const size_t limit = static_cast<size_t>(IdentifierLimit(id));
+  if (kept.size() > limit) {
+    kept.resize(limit);
+    u.SetText(id, kept);
+  }
+  SetFrameIdentifier(frame, CanHexFieldValue(kept), extended);
+  return u;
+}
+
+UiUpdate Iso15765Console::OnOwnTextChanged(int id, const std::string& text) {
   UiUpdate u;
   const uint32_t hex = CanHexFieldValue(text);
   switch (id) {
     case kId:
-      SetFrameIdentifier(ctxb0, hex, ctxb0.IsExtended());
-      return u;
+      return OnIdentifierText(id, text, ctxb0, ctxb0.IsExtended());
     case kData:
       return OnDataText(text);
     case kTxBsize: {
@@ -394,8 +405,7 @@ UiUpdate Iso15765Console::OnTextChanged(int id, const std::string& text) {
     case kNbr:
       return ByteField(id, text, nBr, 255, iso15765_texts::kNbrMax);
     case kFfId:
-      SetFrameIdentifier(firstFrame, hex, fcAddressing != 0);
-      return u;
+      return OnIdentifierText(id, text, firstFrame, fcAddressing != 0);
     case kFfData:
       return OnFfDataText(text);
     case kMessageLength:
@@ -415,7 +425,7 @@ UiUpdate Iso15765Console::OnTextChanged(int id, const std::string& text) {
       break;
   }
   for (int n = 0; n < 2; ++n) {
-    if (id == kFcId[n]) SetFrameIdentifier(fc[n], hex, fcAddressing != 0);
+    if (id == kFcId[n]) return OnIdentifierText(id, text, fc[n], fcAddressing != 0);
     if (id == kFcNae[n] && Ptype() != 0) fcNae[n] = static_cast<uint8_t>(hex);
     if (id == kFcPci[n]) fcPci[n] = static_cast<uint8_t>(hex);
     if (id == kFcData[n]) return OnFcDataText(n, text);
@@ -423,8 +433,7 @@ UiUpdate Iso15765Console::OnTextChanged(int id, const std::string& text) {
   return u;
 }
 
-UiUpdate Iso15765Console::OnFocusLost(int id, const std::string& text) {
-  if (panel_.Owns(id)) return panel_.OnFocusLost(id, text);
+UiUpdate Iso15765Console::OnOwnFocusLost(int id, const std::string& text) {
   UiUpdate u;
   switch (id) {
     case kData:
@@ -448,8 +457,7 @@ UiUpdate Iso15765Console::OnFocusLost(int id, const std::string& text) {
   return u;
 }
 
-UiUpdate Iso15765Console::OnClicked(int id, bool checked) {
-  if (panel_.Owns(id)) return panel_.OnClicked(id, checked);
+UiUpdate Iso15765Console::OnOwnClicked(int id, bool checked) {
   switch (id) {
     case kLenm:
       txfc[0] = static_cast<uint8_t>(checked ? (txfc[0] | 0x80) : (txfc[0] & ~0x80));
@@ -471,13 +479,12 @@ UiUpdate Iso15765Console::OnClicked(int id, bool checked) {
   return UiUpdate();
 }
 
-UiUpdate Iso15765Console::OnSelectionChanged(int id, int index) {
+UiUpdate Iso15765Console::OnOwnSelectionChanged(int id, int index) {
   if (index < 0) return UiUpdate();
   if (id == can_ids::kPtype) {
-    UiUpdate u = panel_.OnSelectionChanged(id, index);
-    return u.Append(ShowTransportFrames());
+    image.cprocon = static_cast<uint8_t>((image.cprocon & ~kCproconPtypeMask) | (index & kCproconPtypeMask));
+    return ShowTransportFrames();
   }
-  if (panel_.Owns(id)) return panel_.OnSelectionChanged(id, index);
   UiUpdate u;
   switch (id) {
     case kFrameType:
@@ -499,6 +506,29 @@ UiUpdate Iso15765Console::OnSelectionChanged(int id, int index) {
       break;
   }
   return u;
+}
+
+StartCommandBytes Iso15765Console::StartCommand() const { return {StartMode(), kEngineCan, 0x00}; }
+
+WorkerBody Iso15765Console::Worker() { return BindWorker(&ISO15765ThreadProc, *this); }
+
+UiUpdate Iso15765Console::OnButton(int id) {
+  switch (id) {
+    case kReceiveAll:
+      return OnDefaultButton(0);
+    case kObd11:
+      return OnDefaultButton(1);
+    case kObd29:
+      return OnDefaultButton(2);
+    case kSend:
+      return OnBnClickedSend();
+    case kSendMulti:
+      return OnBnClickedSendMultiFrame();
+    case kWakeToggle:
+      return OnBnClickedStartWakeMsg();
+    default:
+      return UiUpdate();
+  }
 }
 
 UiUpdate Iso15765Console::OnBnClickedSend() {
@@ -536,12 +566,12 @@ UiUpdate Iso15765Console::OnBnClickedSendMultiFrame() {
 UiUpdate Iso15765Console::OnBnClickedStartWakeMsg() {
   UiUpdate u;
   if (wakeRunning) {
-    timers_.KillTimer(kWakeTimerId);
+    Timers().KillTimer(kWakeTimerId);
     wakeRunning = false;
     return u.SetText(kWakeToggle, iso15765_texts::kStartWake);
   }
   wakeRunning = true;
-  timers_.SetTimer(kWakeTimerId, std::max(CanDecimalFieldValue(testerTimerText), kMinWakePeriodMs));
+  Timers().SetTimer(kWakeTimerId, std::max(CanDecimalFieldValue(testerTimerText), kMinWakePeriodMs));
   return u.SetText(kWakeToggle, iso15765_texts::kStopWake);
 }
 

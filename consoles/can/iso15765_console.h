@@ -14,7 +14,8 @@
 #include "consoles/can/can_download.h"
 #include "consoles/can/can_panel.h"
 #include "consoles/can/can_registers.h"
-#include "consoles/serial/console_ui.h"
+#include "app/console_logic.h"
+#include "app/console_ui.h"
 
 namespace vq {
 
@@ -101,7 +102,7 @@ extern const char* const kFormatItems[2];       // "Data FRM", "Remote FRM"
 extern const char* const kFilterItems[8];       // "0".."7"
 }  // namespace iso15765_texts
 
-class Iso15765Console : public ControlEventSink {
+class Iso15765Console : public ConsoleLogic {
  public:
   explicit Iso15765Console(ConsoleTimers& timers);
   Iso15765Console(const Iso15765Console&) = delete;
@@ -136,44 +137,55 @@ class Iso15765Console : public ControlEventSink {
   std::string testerDataText = "02 01 00";
   std::string testerTimerText = "3000";
 
-  CanPanelLogic& Panel() { return panel_; }
+  CanPanelLogic& CanPanel() { return panel_; }
   uint8_t Ptype() const { return image.Ptype(); }
 
-  // kind 0 "Set for Receive All", 1 OBD2 11-bit, 2 OBD2 29-bit.
+  // kind 0 "Set for Receive All", 1 OBD2 11-bit, 2 OBD2 29-bit; the first show uses kind 1.
   void LoadDefaultSettings(int kind);
+  void LoadDefaultSettings() override { LoadDefaultSettings(1); }
   UiUpdate OnDefaultButton(int kind);
-  UiUpdate UpdateControls();
+  UiUpdate UpdateControls() override;
   UiUpdate ShowTransportFrames();
   // Character limit of an identifier edit as its frame kind asks (3 or 8); 0 for other controls.
+  // The edits allow 8 characters; the logic cuts a standard identifier's text to 3.
   int IdentifierLimit(int id) const;
 
   // The download (FC0 and FC1 completed in the image first): its plan, and running it.
   DownloadPlan Iso15765DownloadPlan();
   int WriteISO15765Registers();
   uint8_t StartMode() const { return CanStartMode(image); }
+
+  // ---- Start ---------------------------------------------------------------------------------
+  bool DownloadRegisters() override { return WriteISO15765Registers() != 0; }
+  StartCommandBytes StartCommand() const override;
+  WorkerBody Worker() override;
+  EngineReset ResetKind() const override { return EngineReset::kNone; }
   // The worker has started: the tester-present button becomes usable.
   UiUpdate OnRunStarted();
   // Stop, and the end of a worker that ended by itself: the tester-present timer stops.
-  UiUpdate StopTimers();
+  UiUpdate StopTimers() override;
 
-  // ---- Events ------------------------------------------------------------------------------
-  UiUpdate OnTextChanged(int id, const std::string& text) override;
-  UiUpdate OnFocusLost(int id, const std::string& text) override;
-  UiUpdate OnClicked(int id, bool checked) override;
-  UiUpdate OnSelectionChanged(int id, int index) override;
-
+  // ---- Buttons and timer ---------------------------------------------------------------------
+  UiUpdate OnButton(int id) override;
   UiUpdate OnBnClickedSend();
   UiUpdate OnBnClickedSendMultiFrame();
   UiUpdate OnBnClickedStartWakeMsg();
-  UiUpdate OnTimer(int id);
+  UiUpdate OnTimer(int id) override;
 
   // The First Frame as Send Multi Frame completes it.
   void CompleteFirstFrame();
   // The tester-present frame from the ID and Data fields.
   CanFrameImage TesterPresentFrame() const;
 
+ protected:
+  UiUpdate OnOwnTextChanged(int id, const std::string& text) override;
+  UiUpdate OnOwnFocusLost(int id, const std::string& text) override;
+  UiUpdate OnOwnClicked(int id, bool checked) override;
+  UiUpdate OnOwnSelectionChanged(int id, int index) override;
+
  private:
   UiUpdate ShowMessageLength();
+  UiUpdate OnIdentifierText(int id, const std::string& text, CanFrameImage& frame, bool extended);
   UiUpdate OnDataText(const std::string& text);
   UiUpdate OnFcDataText(int n, const std::string& text);
   UiUpdate OnFfDataText(const std::string& text);
@@ -182,7 +194,6 @@ class Iso15765Console : public ControlEventSink {
   void CompleteFlowControlFrames();
   int MaxMessageLength() const { return 258 - Ptype(); }
 
-  ConsoleTimers& timers_;
   CanPanelLogic panel_;
 };
 

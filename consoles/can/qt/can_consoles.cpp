@@ -7,8 +7,8 @@
 namespace vq {
 
 void RegisterCanConsoles(CDialogMainA& mainDialog) {
-  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kIso15765).buttonId,
-                             [](CDialogMainA* m) { return new CDialog15765(m); });
+  // One line per console: its button and its window class.
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kIso15765).buttonId, ConsoleFactoryOf<CDialog15765>());
 }
 
 }  // namespace vq

@@ -17,8 +17,6 @@
 #include "app/qt/edit_hex.h"
 #include "consoles/can/can_worker.h"
 #include "consoles/can/qt/can_register_panel.h"
-#include "consoles/serial/qt/control_binder.h"
-#include "consoles/serial/qt/qt_console_timers.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "platform/message_box.h"
@@ -67,27 +65,27 @@ void Labelled(QGridLayout* grid, int row, int column, const char* label, QWidget
 
 }  // namespace
 
-CDialog15765::CDialog15765(CDialogMainA* mainDialog)
-    : ConsoleDialog(mainDialog, ConsoleEntryFor(ConsoleId::kIso15765).captions),
-      timers_(new QtConsoleTimers(this)),
-      logic_(*timers_) {
+// The buttons, three a row. "Start WakeMsg" is enabled by Start and disabled by Stop.
+const std::vector<ConsoleButton> kButtons = {
+    {kReceiveAll, "Set for Receive All", ButtonRole::kAction},
+    {kObd11, "set For OBD2 11bits ", ButtonRole::kAction},
+    {kObd29, "set For OBD2 29bits", ButtonRole::kAction},
+    {kSetAndRun, "Set and Run", ButtonRole::kStart},
+    {kStop, "Stop", ButtonRole::kStop},
+    {kSend, "Send", ButtonRole::kRun},
+    {kSendMulti, "Send Multi Frame", ButtonRole::kRun},
+    {kWakeToggle, "Start WakeMsg", ButtonRole::kAction},
+    {kExit, "Exit", ButtonRole::kExit},
+};
+
+CDialog15765::CDialog15765(ConsoleHost* host)
+    : ConsoleDialog(host, ConsoleEntryFor(ConsoleId::kIso15765).captions),
+      logic_(Adopt(std::make_unique<Iso15765Console>(Timers()))) {
   setWindowTitle(Utf8(iso15765_texts::kCaption));
   BuildControls();
-  binder_ = new ControlBinder(this, *this);
-  binder_->BindAll();
-  timers_->SetTickHandler([this](int id) { OnTimer(id); });
-
+  AttachLogic();
   // The window's first state: the tester-present button waits for a run.
-  findChild<QWidget*>(QString::number(kWakeToggle))->setEnabled(false);
-  UpdateControls();
-  UpdateDeviceStatus();
-}
-
-CDialog15765::~CDialog15765() {
-  // The controls are deleted after the logic; a focused edit's last focus-out must not reach it.
-  delete binder_;
-  binder_ = nullptr;
-  timers_->SetTickHandler(nullptr);
+  EnableControl(QString::number(kWakeToggle), false);
 }
 
 void CDialog15765::BuildControls() {
@@ -104,7 +102,7 @@ void CDialog15765::BuildControls() {
   auto* s = Tight(new QGridLayout(single));
   Labelled(s, 0, 0, "Frame Type:", Combo(kFrameType, iso15765_texts::kFrameTypeItems, single));
   Labelled(s, 0, 2, "FMT:", Combo(kFrameFormat, iso15765_texts::kFormatItems, single));
-  Labelled(s, 1, 0, "ID:", Hex(kId, 11, single, 90));
+  Labelled(s, 1, 0, "ID:", Hex(kId, 8, single, 90));
   Labelled(s, 1, 2, "DLC:", ReadOnly(kDlc, single));
   Labelled(s, 2, 0, "Data:", Hex(kData, 23, single), 3);
   right->addWidget(single);
@@ -151,7 +149,7 @@ void CDialog15765::BuildControls() {
   for (int n = 0; n < 2; ++n) {
     const QString name = QStringLiteral("FC%1 ").arg(n);
     f->addWidget(new QLabel(name.trimmed(), fcGroup), n + 2, 0);
-    QWidget* cells[] = {Hex(kFcId[n], 3, fcGroup, 80), ReadOnly(kFcDlc[n], fcGroup, 30), Hex(kFcNae[n], 2, fcGroup, 30),
+    QWidget* cells[] = {Hex(kFcId[n], 8, fcGroup, 80), ReadOnly(kFcDlc[n], fcGroup, 30), Hex(kFcNae[n], 2, fcGroup, 30),
                         Hex(kFcPci[n], 2, fcGroup, 30), Hex(kFcData[n], 0, fcGroup)};
     for (int c = 0; c < 5; ++c) {
       f->addWidget(cells[c], n + 2, c + 1);
@@ -164,7 +162,7 @@ void CDialog15765::BuildControls() {
   auto* ffGroup = new QGroupBox(QStringLiteral("First Frame (FF/CTXB5)"), this);
   auto* g = Tight(new QGridLayout(ffGroup));
   const char* const ffHeads[] = {"ID", "DLC", "N_AE", "PCI", "Len", "Length  Data6(5)"};
-  QWidget* ffCells[] = {Hex(kFfId, 3, ffGroup, 80), ReadOnly(kFfDlc, ffGroup, 30),  ReadOnly(kFfNae, ffGroup, 30),
+  QWidget* ffCells[] = {Hex(kFfId, 8, ffGroup, 80), ReadOnly(kFfDlc, ffGroup, 30),  ReadOnly(kFfNae, ffGroup, 30),
                         ReadOnly(kFfPci, ffGroup, 30), ReadOnly(kFfLengthLow, ffGroup, 30), Hex(kFfData, 0, ffGroup)};
   for (int c = 0; c < 6; ++c) {
     g->addWidget(new QLabel(Utf8(ffHeads[c]), ffGroup), 0, c);
@@ -188,71 +186,14 @@ void CDialog15765::BuildControls() {
   Labelled(w, 1, 0, "Data:", Hex(kTesterData, 34, wake), 3);
   left->addWidget(wake);
 
-  // Buttons. None is a default button: Return in an edit must not start or send anything.
-  auto* buttons = Tight(new QGridLayout);
-  const struct {
-    int id;
-    const char* text;
-  } kButtons[] = {{kReceiveAll, "Set for Receive All"}, {kObd11, "set For OBD2 11bits "},
-                  {kObd29, "set For OBD2 29bits"},      {kSetAndRun, "Set and Run"},
-                  {kStop, "Stop"},                      {kSend, "Send"},
-                  {kSendMulti, "Send Multi Frame"},     {kWakeToggle, "Start WakeMsg"},
-                  {kExit, "Exit"}};
-  int index = 0;
-  for (const auto& b : kButtons) {
-    auto* button = Numbered(new QPushButton(Utf8(b.text), this), b.id);
-    button->setAutoDefault(false);
-    button->setAccessibleName(Utf8(b.text).trimmed());
-    buttons->addWidget(button, index / 3, index % 3);
-    ++index;
-  }
-  left->addLayout(buttons);
+  left->addLayout(MakeButtons(kButtons, 3));
   left->addStretch(1);
   right->addStretch(1);
 
   for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
     if (b->accessibleName().isEmpty()) b->setAccessibleName(b->text().trimmed());
   }
-
-  auto button = [this](int id) { return findChild<QPushButton*>(QString::number(id)); };
-  connect(button(kReceiveAll), &QPushButton::clicked, this, [this] { LoadDefaultSettings(0); });
-  connect(button(kObd11), &QPushButton::clicked, this, [this] { LoadDefaultSettings(1); });
-  connect(button(kObd29), &QPushButton::clicked, this, [this] { LoadDefaultSettings(2); });
-  connect(button(kSetAndRun), &QPushButton::clicked, this, &CDialog15765::OnBnClickedSetAndRun);
-  connect(button(kStop), &QPushButton::clicked, this, &CDialog15765::OnBnClickedStop);
-  connect(button(kSend), &QPushButton::clicked, this, &CDialog15765::OnBnClickedSend);
-  connect(button(kSendMulti), &QPushButton::clicked, this, &CDialog15765::OnBnClickedSendMultiFrame);
-  connect(button(kWakeToggle), &QPushButton::clicked, this, &CDialog15765::OnBnClickedStartWakeMsg);
-  connect(button(kExit), &QPushButton::clicked, this, &CDialog15765::OnBnClickedExit);
 }
-
-UiUpdate CDialog15765::WithLimits(UiUpdate update) {
-  for (int id : {kId, kFcId[0], kFcId[1], kFfId}) {
-    if (auto* edit = findChild<QLineEdit*>(QString::number(id))) edit->setMaxLength(logic_.IdentifierLimit(id));
-  }
-  return update;
-}
-
-void CDialog15765::Apply(const UiUpdate& update) { binder_->Apply(WithLimits(update)); }
-
-UiUpdate CDialog15765::OnTextChanged(int id, const std::string& text) { return WithLimits(logic_.OnTextChanged(id, text)); }
-UiUpdate CDialog15765::OnFocusLost(int id, const std::string& text) { return WithLimits(logic_.OnFocusLost(id, text)); }
-UiUpdate CDialog15765::OnClicked(int id, bool checked) { return WithLimits(logic_.OnClicked(id, checked)); }
-UiUpdate CDialog15765::OnSelectionChanged(int id, int index) {
-  return WithLimits(logic_.OnSelectionChanged(id, index));
-}
-
-void CDialog15765::LoadDefaultSettings(int kind) { Apply(logic_.OnDefaultButton(kind)); }
-
-void CDialog15765::UpdateControls() { Apply(logic_.UpdateControls()); }
-
-void CDialog15765::OnBnClickedSend() { Apply(logic_.OnBnClickedSend()); }
-
-void CDialog15765::OnBnClickedSendMultiFrame() { Apply(logic_.OnBnClickedSendMultiFrame()); }
-
-void CDialog15765::OnBnClickedStartWakeMsg() { Apply(logic_.OnBnClickedStartWakeMsg()); }
-
-void CDialog15765::OnTimer(int id) { Apply(logic_.OnTimer(id)); }
 
 void CDialog15765::OnBnClickedSetAndRun() {
   // A transfer a failed run left pending must not go out in the new run.
@@ -260,24 +201,15 @@ void CDialog15765::OnBnClickedSetAndRun() {
   ConsoleDialog::OnBnClickedSetAndRun();
 }
 
-bool CDialog15765::DownloadRegisters() { return logic_.WriteISO15765Registers() != 0; }
-
-StartCommandBytes CDialog15765::StartCommand() const { return {logic_.StartMode(), kEngineCan, 0x00}; }
-
-ThreadProc CDialog15765::WorkerProc() const { return &ISO15765ThreadProc; }
-
 QString CDialog15765::NotConnectedCaption() const { return Utf8(iso15765_texts::kStartCaption); }
 
 void CDialog15765::ShowDownloadError() {
   ShowMessageBox(iso15765_texts::kWriteError, iso15765_texts::kWriteErrorCaption, kMbOk | kMbIconExclamation);
 }
 
-QStringList CDialog15765::RunButtonNames() const {
-  return {QString::number(kStop), QString::number(kSend), QString::number(kSendMulti)};
+void CDialog15765::OnRunStarting() {
+  ConsoleDialog::OnRunStarting();
+  Apply(logic_->OnRunStarted());
 }
-
-void CDialog15765::OnRunStarting() { Apply(logic_.OnRunStarted()); }
-
-void CDialog15765::StopConsoleTimers() { Apply(logic_.StopTimers()); }
 
 }  // namespace vq

@@ -65,7 +65,7 @@ class CanBoardTest : public ::testing::Test {
 
   void StartHeld() {
     board().HoldReads(true);
-    ASSERT_TRUE(StartWorker(&ISO15765ThreadProc, nullptr));
+    ASSERT_TRUE(StartWorker(BindWorker(&ISO15765ThreadProc, context_)));
     ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
   }
   static void LetPassesRun(size_t passes) {
@@ -74,6 +74,7 @@ class CanBoardTest : public ::testing::Test {
 
   ScopedMessageBoxRecorder boxes_;
   FakeConsoleTimers timers_;
+  Iso15765Console context_{timers_};  // the worker's context (it reads nothing of it)
 };
 
 std::vector<Packet> DefaultDownload() {

@@ -91,7 +91,7 @@ TEST_F(Iso15765ConsoleTest, DefaultSetsByKind) {
 }
 
 TEST_F(Iso15765ConsoleTest, DefaultsKeepTheBitRateRowTheConsoleHolds) {
-  console_.Panel().OnSelectionChanged(can_ids::kBitRate, 2);
+  console_.CanPanel().OnSelectionChanged(can_ids::kBitRate, 2);
   const UiUpdate u = console_.OnDefaultButton(0);
   EXPECT_EQ(console_.bitRateIndex, 2);
   EXPECT_EQ(console_.image.bitTiming1, 0xC3);

@@ -22,8 +22,8 @@
 #include "consoles/can/can_registers.h"
 #include "consoles/can/qt/can_consoles.h"
 #include "consoles/can/qt/dialog_15765.h"
-#include "consoles/serial/qt/qt_console_timers.h"
-#include "tests/app/qt/app_fixture.h"
+#include "app/qt/qt_console_timers.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/board_packets.h"
 #include "usb/emulated/can_ecu_peer.h"
 #include "usb/emulated/can_engine.h"
@@ -161,7 +161,7 @@ TEST_F(Dialog15765Test, ControlsCaptionsDefaultsAndSize) {
   EXPECT_LE(size.height(), 720);
   EXPECT_LE(size.width(), 1366);
 
-  // The 29-bit set widens the identifier edits before showing eight digits.
+  // The 29-bit set shows eight-digit identifiers.
   Click(1102);
   EXPECT_EQ(Control<QLineEdit>(1055)->text(), "18DB33F1");
   EXPECT_EQ(Control<QLineEdit>(1072)->text(), "18DA10F1");
@@ -169,7 +169,10 @@ TEST_F(Dialog15765Test, ControlsCaptionsDefaultsAndSize) {
   EXPECT_TRUE(Control<QRadioButton>(1117)->isChecked());
   Click(1028);
   EXPECT_EQ(Control<QLineEdit>(1072)->text(), "7E0");
-  EXPECT_EQ(Control<QLineEdit>(1072)->maxLength(), 3);
+  // Under 11-bit addressing an identifier keeps three characters.
+  Control<QLineEdit>(1072)->setText("7E12");
+  EXPECT_EQ(Control<QLineEdit>(1072)->text(), "7E1");
+  EXPECT_EQ(console_->Logic().fc[0].Identifier(), 0x7E1u);
 
   // "User-defined" lets the timing be changed; BRP wraps with its box, shown once.
   Control<QComboBox>(1030)->setCurrentIndex(11);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench/can_bench_bus.h"
 #include "consoles/can/can_worker.h"
 #include "device/exchange_loop.h"
 #include "device/trace_ring.h"
@@ -36,30 +37,14 @@ class FloodNode : public emu::CanNode {
 class CanBench {
  public:
   explicit CanBench(int perTick) {
-    emu::ResetBoards();
-    emu::SetLatencyMs(0);
-    emu::Board().SetPacketLogging(false);
-    auto engine = std::make_shared<emu::CanEngine>();
-    if (perTick > 0) engine->AddNode(std::make_shared<FloodNode>(perTick));
-    engine->AddNode(std::make_shared<emu::ObdEcuNode>());
-    emu::Board().SetPeer(engine);
-    BindUsbEntryPoints(emu::EntryPoints());
-    g_DeviceNumber = 0;
-    ok_ = OpenUsbDevice() == 1;
-    // Receive all: F0 enabled with a zero mask; 500 kbit/s as the ECU runs.
-    const uint8_t zero[4] = {0, 0, 0, 0};
-    WriteRegister(0x1A, 0xC1);
-    WriteRegister(0x1B, 0xFC);
-    WriteRegister(0x1C, 0x05);
-    WriteRegister(0x1D, 0x01);
-    WriteRegister(0x1F, 0xFC);
-    WriteRegisterBlock(0x09, 4, zero);
-    WriteRegisterBlock(0x0C, 4, zero);
-    SendStartCommand(0x00, kEngineCan);
+    if (perTick > 0) {
+      ok_ = bench::OpenCanBus(0, {std::make_shared<FloodNode>(perTick), std::make_shared<emu::ObdEcuNode>()});
+    } else {
+      ok_ = bench::OpenCanBus(0, {std::make_shared<emu::ObdEcuNode>()});
+    }
   }
   ~CanBench() {
-    CloseUsbDevice();
-    emu::ResetBoards();
+    bench::CloseCanBus();
     g_ProtocolRunning.store(0);
   }
   bool ok() const { return ok_; }

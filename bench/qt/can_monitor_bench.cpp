@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/qt/main_dialog.h"
+#include "bench/can_bench_bus.h"
 #include "app/qt/main_frame.h"
 #include "consoles/can/can_worker.h"
 #include "device/exchange_loop.h"
@@ -53,28 +54,12 @@ void BM_MonitorRefreshAt10kFramesPerSecond(benchmark::State& state) {
   static QApplication app(argc, argv);
   ScopedMessageBoxRecorder boxes;
 
-  emu::ResetBoards();
-  emu::Board().SetPacketLogging(false);
-  auto engine = std::make_shared<emu::CanEngine>();
-  engine->AddNode(std::make_shared<RateNode>(10000.0));
-  emu::Board().SetPeer(engine);
-  BindUsbEntryPoints(emu::EntryPoints());
-  g_DeviceNumber = 0;
-  if (OpenUsbDevice() != 1) {
-    state.SkipWithError("cannot open the emulated board");
+  if (!bench::OpenCanBus(emu::kDefaultLatencyMs, {std::make_shared<RateNode>(10000.0)})) {
+    state.SkipWithError("cannot set up the emulated CAN bus");
     return;
   }
   g_DeviceConnected.store(1);
   ResetTrace();
-  const uint8_t zero[4] = {0, 0, 0, 0};
-  WriteRegister(0x1A, 0xC1);
-  WriteRegister(0x1B, 0xFC);
-  WriteRegister(0x1C, 0x05);
-  WriteRegister(0x1D, 0x01);
-  WriteRegister(0x1F, 0xFC);
-  WriteRegisterBlock(0x09, 4, zero);
-  WriteRegisterBlock(0x0C, 4, zero);
-  SendStartCommand(0x00, kEngineCan);
 
   auto frame = std::make_unique<CMainFrame>();
   frame->show();
@@ -96,9 +81,8 @@ void BM_MonitorRefreshAt10kFramesPerSecond(benchmark::State& state) {
 
   StopWorker(UiEventPump());
   frame.reset();
-  CloseUsbDevice();
   g_DeviceConnected.store(0);
-  emu::ResetBoards();
+  bench::CloseCanBus();
 }
 BENCHMARK(BM_MonitorRefreshAt10kFramesPerSecond)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -12,100 +12,49 @@
 #include "device/worker.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
-#include "tests/support/board_packets.h"
+#include "tests/consoles/can/can_packets.h"
+#include "tests/support/exchange_loop_fixture.h"
 #include "usb/emulated/emulated_board.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using Packet = std::vector<uint8_t>;
-constexpr int kWaitMs = 5000;
-constexpr auto R = test::RegisterWritePacket;
-constexpr auto T = test::BlockWritePacket;
-
-bool IsStop(const Packet& p) { return !p.empty() && p[0] == CMD_STOP; }
-bool IsPoll(const Packet& p) { return p.size() == 4 && p[0] == CMD_POLL && !(p[1] & 0x80); }
 bool IsBusyRead(const Packet& p) { return p.size() >= 2 && p[0] == CMD_READ_REGISTER && p[1] == 0x2A; }
 bool IsLongBuffer(const Packet& p) { return p.size() >= 2 && p[0] == CMD_WRITE_DATA && p[1] == 0x3E; }
 bool IsFirstFrameBlock(const Packet& p) { return p.size() >= 2 && p[0] == CMD_WRITE_BLOCK && p[1] == 0x23; }
+// The first three bytes of a register write (byte 3 is what the previous command left).
+Packet RegisterWrite(const Packet& p) { return Packet(p.begin(), p.begin() + std::min<size_t>(p.size(), 3)); }
 
-class CanBoardTest : public ::testing::Test {
+class CanBoardTest : public ExchangeLoopTest {
  protected:
   void SetUp() override {
-    emu::ResetBoards();
-    emu::SetLatencyMs(0);
-    BindUsbEntryPoints(emu::EntryPoints());
-    g_DeviceNumber.store(0);
-    ASSERT_EQ(OpenUsbDevice(), 1);
-    board().SetPeer(nullptr);
+    ExchangeLoopTest::SetUp();
     std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
     board().ClearLog();
-    ResetTrace();
-    g_ProtocolRunning.store(0);
-    g_SendFrameRequest.store(0);
     g_MultiFrameSendPending.store(0);
   }
   void TearDown() override {
-    board().HoldReads(false);
-    StopWorker();
-    g_WorkerThread.Join(UiEventPump());
-    CloseUsbDevice();
-    emu::ResetBoards();
+    ExchangeLoopTest::TearDown();
     g_MultiFrameSendPending.store(0);
   }
 
-  static emu::EmulatedBoard& board() { return emu::Board(0); }
-  template <typename Pred>
-  static size_t Count(Pred pred) {
-    size_t n = 0;
-    for (const Packet& p : board().WrittenPackets()) n += pred(p) ? 1 : 0;
-    return n;
-  }
-  static MessageRecord Row(int row) { return g_TraceRecords[TraceRowToIndex(row)]; }
+  void StartHeld() { ExchangeLoopTest::StartHeld(BindWorker(&ISO15765ThreadProc, context_)); }
 
-  void StartHeld() {
-    board().HoldReads(true);
-    ASSERT_TRUE(StartWorker(BindWorker(&ISO15765ThreadProc, context_)));
-    ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
-  }
-  static void LetPassesRun(size_t passes) {
-    ASSERT_TRUE(board().WaitForReadCount(board().ReadCount() + passes, kWaitMs));
-  }
-
-  ScopedMessageBoxRecorder boxes_;
   FakeConsoleTimers timers_;
   Iso15765Console context_{timers_};  // the worker's context (it reads nothing of it)
 };
 
-std::vector<Packet> DefaultDownload() {
-  const Packet zero{0, 0, 0, 0};
-  const Packet ones{0xFF, 0xFF, 0xFF, 0xFF};
-  const Packet fc0{0x80, 0x1F, 0x00, 0x00, 0x08, 0x00, 0x30, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  const Packet fc1{0x84, 0x1F, 0x00, 0x00, 0x08, 0x00, 0x30, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  return {R(0x17, 0xFC), R(0x3B, 0x00), R(0x05, 0x00), R(0x01, 0x95),
-          R(0x12, 0x03), R(0x13, 0x00), R(0x1A, 0xC1), R(0x1B, 0xFC), R(0x1C, 0x05),
-          R(0x1D, 0x07), R(0x1E, 0x00), R(0x1F, 0xD0), R(0x20, 0xFF), R(0x21, 0xFF), R(0x22, 0xFF),
-          R(0x28, 0x3F), R(0x29, 0xE0),
-          R(0x60, 200),  R(0x61, 0),    R(0x62, 10),
-          T(0x09, {0xE8, 0xFF, 0, 0}), T(0x0A, {0x08, 0xFF, 0, 0}), T(0x0B, {0xE8, 0xFF, 0, 0}),
-          T(0x0C, {0x00, 0xFD, 0, 0}), T(0x0D, {0x20, 0xFD, 0, 0}), T(0x0E, {0x00, 0xFD, 0, 0}),
-          T(0x0F, zero), T(0x10, zero), T(0x11, zero), T(0x12, zero), T(0x13, zero),
-          T(0x1C, ones), T(0x1D, ones),
-          T(0x26, {0xD0, 0x10, 0x61, 0x61}), T(0x27, {0x60, 0x00, 0x61, 0x00}), T(0x28, {0x71, 0x00, 0x61, 0x00}),
-          T(0x24, fc0), T(0x25, fc1)};
-}
-
 TEST_F(CanBoardTest, Iso15765DefaultDownloadPacketForPacket) {
   Iso15765Console console(timers_);
   ASSERT_EQ(console.WriteISO15765Registers(), 1);
-  EXPECT_EQ(board().WrittenPackets(), DefaultDownload());
+  EXPECT_EQ(board().WrittenPackets(), Iso15765DefaultDownloadPackets());
 }
 
 TEST_F(CanBoardTest, AFailedWriteStopsTheDownloadThere) {
   Iso15765Console console(timers_);
   board().FailWrite(18, emu::FaultKind::kFailAtOnce);  // R 0x60, the first timer register
   EXPECT_EQ(console.WriteISO15765Registers(), 0);
-  const std::vector<Packet> all = DefaultDownload();
+  const std::vector<Packet> all = Iso15765DefaultDownloadPackets();
   EXPECT_EQ(board().WrittenPackets(), std::vector<Packet>(all.begin(), all.begin() + 17));
 }
 
@@ -128,8 +77,7 @@ TEST_F(CanBoardTest, LongTransferOfTheDefaultMessage) {
   EXPECT_EQ(packets[at + 1][2], 0x00);
   EXPECT_EQ(packets[at + 1][3], 0x01) << "256 little-endian";
   EXPECT_EQ(packets[at + 1][4], 0x06);
-  // Byte 3 of a register write is whatever the previous command left in the buffer.
-  EXPECT_EQ(Packet(packets[at + 2].begin(), packets[at + 2].begin() + 3), (Packet{0x52, 0x2B, 0xFC}));
+  EXPECT_EQ(RegisterWrite(packets[at + 2]), (Packet{0x52, 0x2B, 0xFC}));
   ASSERT_TRUE(IsFirstFrameBlock(packets[at + 3]));
   EXPECT_EQ(packets[at + 3][2], 16);
   const Packet ff(packets[at + 3].begin() + 4, packets[at + 3].end());
@@ -167,7 +115,7 @@ TEST_F(CanBoardTest, ShortLongTransferWaitsWhileTheChipIsBusy) {
   EXPECT_TRUE(IsPoll(packets[reads[1] + 1]));
   ASSERT_TRUE(IsLongBuffer(packets[reads[2] + 1]));
   EXPECT_EQ(packets[reads[2] + 1].size(), 4u + 28);
-  EXPECT_EQ(Packet(packets[reads[2] + 2].begin(), packets[reads[2] + 2].begin() + 3), (Packet{0x52, 0x2B, 14}));
+  EXPECT_EQ(RegisterWrite(packets[reads[2] + 2]), (Packet{0x52, 0x2B, 14}));
   EXPECT_EQ(Count(IsLongBuffer), 1u);
 }
 
@@ -195,7 +143,7 @@ TEST_F(CanBoardTest, FailedLongTransferWritesEndTheRun) {
   }
 }
 
-emu::EventRecord Event(uint8_t kind, uint8_t fill) {
+emu::EventRecord CanEvent(uint8_t kind, uint8_t fill) {
   emu::EventRecord r{};
   for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<uint8_t>(fill + i);
   r[3] = static_cast<uint8_t>(kind << 4 | (r[3] & 0x0F));
@@ -204,7 +152,7 @@ emu::EventRecord Event(uint8_t kind, uint8_t fill) {
 
 TEST_F(CanBoardTest, EventRecordsWithAnErrorReportInTheMiddle) {
   StartHeld();
-  board().QueueEventRecords({Event(0, 0x10), Event(3, 0x20), Event(0, 0x30)});
+  board().QueueEventRecords({CanEvent(0, 0x10), CanEvent(3, 0x20), CanEvent(0, 0x30)});
   board().HoldReads(false);
   LetPassesRun(2);
   StopWorker();
@@ -224,7 +172,7 @@ TEST_F(CanBoardTest, RecordCountsAreBoundedByWhatWasRead) {
   // The word claims 5 records but only 2 whole ones were read (and a part of a third); a J1850 kind
   // and the byte-frame flag change nothing for a CAN worker.
   Packet lying{0x00, REPLY_KLINE_FRAME, 0x05, 0x00};
-  for (const auto& record : {Event(2, 0x40), Event(0, 0x50)}) lying.insert(lying.end(), record.begin(), record.end());
+  for (const auto& record : {CanEvent(2, 0x40), CanEvent(0, 0x50)}) lying.insert(lying.end(), record.begin(), record.end());
   lying.insert(lying.end(), 7, 0xEE);
   StartHeld();
   board().QueueRawReply(lying);
@@ -268,4 +216,4 @@ TEST_F(CanBoardTest, ReadTimeOutEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -22,6 +22,7 @@ const char* const kTqItems[8] = {"1TQ", "2TQ", "3TQ", "4TQ", "5TQ", "6TQ", "7TQ"
 const char* const kMskSelItems[4] = {"0", "1", "2", "None"};
 const char* const kFxbpItems[9] = {"0", "1", "2", "3", "4", "5", "6", "7", "FIFO"};
 const char* const kBitItems[2] = {"0", "1"};
+const char* const kDlcMax = "DLC is not more than 8 bytes";
 }  // namespace can_panel_texts
 
 namespace {
@@ -67,6 +68,23 @@ int CanDecimalFieldValue(const std::string& text) {
     value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
   }
   return static_cast<int>(value);
+}
+
+UiUpdate EnterCanFrameData(CanFrameImage& frame, const std::string& text, int dataId, int dlcId) {
+  UiUpdate u;
+  std::string cleaned = text;
+  const std::vector<uint8_t> bytes = HexTextToBytes(cleaned);
+  uint8_t dlc = 0;
+  for (uint8_t b : bytes) {
+    if (dlc == 8) {
+      u.SetText(dataId, BytesToHexText(frame.data.data(), 8)).Box(can_panel_texts::kDlcMax);
+      break;
+    }
+    frame.data[dlc++] = b;
+  }
+  SetFrameDlc(frame, dlc);
+  u.SetText(dlcId, std::to_string(dlc));
+  return u;
 }
 
 bool CanPanelConfig::HasControl(int id) const {

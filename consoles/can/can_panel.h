@@ -60,6 +60,7 @@ extern const char* const kTqItems[8];      // "1TQ".."8TQ"
 extern const char* const kMskSelItems[4];  // "0", "1", "2", "None"
 extern const char* const kFxbpItems[9];    // "0".."7", "FIFO"
 extern const char* const kBitItems[2];     // "0", "1"
+extern const char* const kDlcMax;          // "DLC is not more than 8 bytes"
 }  // namespace can_panel_texts
 
 struct CanPanelConfig {
@@ -111,6 +112,12 @@ class CanPanelLogic : public ControlPanel {
   CanRegisterImage& image_;
   int& bitRateIndex_;
 };
+
+// ---- Entry rules the CAN consoles share for their own frames ------------------------------------
+// A frame's data edit, typed: the bytes in turn into the frame's data and DLC; a ninth byte
+// rewrites the edit with the eight kept ("%.2X " each), shows "DLC is not more than 8 bytes" and
+// the rest is ignored. The DLC edit shows the new DLC.
+UiUpdate EnterCanFrameData(CanFrameImage& frame, const std::string& text, int dataId, int dlcId);
 
 // The value of a hex identifier text (blanks removed; empty gives 0).
 uint32_t CanHexFieldValue(const std::string& text);

@@ -27,7 +27,6 @@ const char* const kRx0BsizeMax = "BSIZE 最大值为255";
 const char* const kRx1BsizeMax = "BSIZE MAX Value: 255";
 const char* const kTimerMax = " MAX Value: 255";
 const char* const kNbrMax = "MAX Value: 255";
-const char* const kDlcMax = "DLC is not more than 8 bytes";
 const char* const kBufferLenOver = "Buffer len is Over!";
 const char* const kFrameCounter = "Frame Counter must more than one! ";
 const char* const kBufferMax = "Buffer MAX Length : 256 bytes";
@@ -273,22 +272,6 @@ UiUpdate Iso15765Console::StopTimers() {
   return u;
 }
 
-UiUpdate Iso15765Console::OnDataText(const std::string& text) {
-  UiUpdate u;
-  const std::vector<uint8_t> bytes = TextBytes(text);
-  uint8_t dlc = 0;
-  for (uint8_t b : bytes) {
-    if (dlc == 8) {
-      u.SetText(kData, BytesText(ctxb0.data.data(), 8)).Box(iso15765_texts::kDlcMax);
-      break;
-    }
-    ctxb0.data[dlc++] = b;
-  }
-  SetFrameDlc(ctxb0, dlc);
-  u.SetText(kDlc, std::to_string(dlc));
-  return u;
-}
-
 UiUpdate Iso15765Console::OnFcDataText(int n, const std::string& text) {
   UiUpdate u;
   const std::vector<uint8_t> bytes = TextBytes(text);
@@ -375,7 +358,7 @@ UiUpdate Iso15765Console::OnOwnTextChanged(int id, const std::string& text) {
     case kId:
       return OnIdentifierText(id, text, ctxb0, ctxb0.IsExtended());
     case kData:
-      return OnDataText(text);
+      return EnterCanFrameData(ctxb0, text, kData, kDlc);
     case kTxBsize: {
       uint8_t value = 0;
       u = ByteField(id, text, value, 63, iso15765_texts::kTxBsizeMax);

@@ -92,7 +92,6 @@ extern const char* const kRx0BsizeMax;          // "BSIZE 最大值为255"
 extern const char* const kRx1BsizeMax;          // "BSIZE MAX Value: 255"
 extern const char* const kTimerMax;             // " MAX Value: 255"
 extern const char* const kNbrMax;               // "MAX Value: 255"
-extern const char* const kDlcMax;               // "DLC is not more than 8 bytes"
 extern const char* const kBufferLenOver;        // "Buffer len is Over!"
 extern const char* const kFrameCounter;         // "Frame Counter must more than one! "
 extern const char* const kBufferMax;            // "Buffer MAX Length : 256 bytes"
@@ -186,7 +185,6 @@ class Iso15765Console : public ConsoleLogic {
  private:
   UiUpdate ShowMessageLength();
   UiUpdate OnIdentifierText(int id, const std::string& text, CanFrameImage& frame, bool extended);
-  UiUpdate OnDataText(const std::string& text);
   UiUpdate OnFcDataText(int n, const std::string& text);
   UiUpdate OnFfDataText(const std::string& text);
   UiUpdate OnLongBufferText(const std::string& text);

@@ -13,15 +13,12 @@ constexpr uint8_t kStop = 0xB2;
 constexpr uint8_t kPoll = 0xA0;
 constexpr uint8_t kWriteBlock = 0x54;
 constexpr uint8_t kFamilyCan = 1;
-constexpr uint8_t kFirstFrameBlock = 0x23;  // CTXB5
-constexpr uint8_t kFc0Block = 0x24;         // CTXB6
-constexpr uint8_t kFc1Block = 0x25;         // CTXB7
+constexpr uint8_t kFirstTxBuffer = 0x1E;  // CTXB0
+constexpr uint8_t kLastTxBuffer = 0x25;   // CTXB7
 constexpr uint8_t kLongBufferTarget = 0x3E;
 constexpr uint8_t kRegBusy = 0x2A;
 constexpr uint8_t kRegCount = 0x2B;
 constexpr size_t kRecordsPerReply = 16;
-// Consecutive frames sent in one exchange when STmin is 0 (a saturated bus between two polls).
-constexpr int kFramesPerTick = 16;
 
 uint32_t Le32(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 4) return 0;
@@ -33,13 +30,6 @@ uint32_t Le32(const std::vector<uint8_t>& bytes) {
 uint32_t FrameWord(const CanFrame& f) {
   if (!f.extended) return (f.id & 0x7FF) << 5;
   return ((f.id >> 18) & 0x7FF) << 5 | ((f.id >> 16) & 3) | (f.id & 0xFFFF) << 16 | 0x08;
-}
-
-// STmin as a duration: 0-127 ms, 0xF1-0xF9 100-900 us, anything else 127 ms.
-std::chrono::microseconds StMinDuration(uint8_t st) {
-  if (st <= 0x7F) return std::chrono::milliseconds(st);
-  if (st >= 0xF1 && st <= 0xF9) return std::chrono::microseconds((st - 0xF0) * 100);
-  return std::chrono::milliseconds(127);
 }
 
 }  // namespace
@@ -107,34 +97,24 @@ struct CanEngine::Settings {
   std::array<uint32_t, 3> masks{};
   std::array<uint32_t, 8> filters{};
   uint8_t cprocon = 0;
-  std::array<uint8_t, 4> rxfc0{};
-  std::array<uint8_t, 4> rxfc1{};
-  std::vector<uint8_t> fc0;
-  std::vector<uint8_t> fc1;
-  uint8_t nBs = 200;  // x5 ms
-
-  int AddressExtension() const { return (cprocon & 7) == 1 ? 1 : 0; }
 };
 
-struct CanEngine::Transfer {
-  CanFrame first;
-  std::vector<uint8_t> buffer;
-  size_t sent = 0;
-  size_t total = 0;
-  uint8_t sequence = 1;
-  bool waitingFc = true;
-  int blockLeft = 0;  // 0: no limit
-  uint8_t stMin = 0;
-  Clock::time_point deadline{};
-  Clock::time_point lastFrame{};
-};
+CanEngine::CanEngine() : settings_(std::make_unique<Settings>()) {
+  const std::shared_ptr<CanTransport> iso15765 = MakeIso15765Transport();
+  transports_[0] = iso15765;
+  transports_[1] = iso15765;
+}
 
-CanEngine::CanEngine() : settings_(std::make_unique<Settings>()) {}
 CanEngine::~CanEngine() = default;
 
 void CanEngine::AddNode(std::shared_ptr<CanNode> node) {
   std::lock_guard<std::mutex> lock(mutex_);
   nodes_.push_back(std::move(node));
+}
+
+void CanEngine::SetTransport(uint8_t ptype, std::shared_ptr<CanTransport> transport) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  transports_[ptype & 7] = std::move(transport);
 }
 
 std::vector<CanFrame> CanEngine::BusFrames() const {
@@ -144,10 +124,14 @@ std::vector<CanFrame> CanEngine::BusFrames() const {
 
 bool CanEngine::TransferRunning() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return transfer_ != nullptr;
+  const CanTransport* transport = Transport();
+  return transport != nullptr && transport->TransferRunning();
 }
 
-void CanEngine::Start(EmulatedBoard& board, uint8_t mode) {
+CanTransport* CanEngine::Transport() const { return transports_[settings_->cprocon & 7].get(); }
+
+void CanEngine::Start(uint8_t mode) {
+  EmulatedBoard& board = *board_;
   Settings s;
   const uint8_t t1 = board.Register(0x1A), t2 = board.Register(0x1B), t3 = board.Register(0x1C);
   const uint32_t quanta = 1u + ((t2 & 7) + 1u) + (((t2 >> 3) & 7) + 1u) + ((t3 & 7) + 1u);
@@ -157,20 +141,16 @@ void CanEngine::Start(EmulatedBoard& board, uint8_t mode) {
   for (int i = 0; i < 3; ++i) s.masks[i] = Le32(board.Block(static_cast<uint8_t>(0x09 + i)));
   for (int i = 0; i < 8; ++i) s.filters[i] = Le32(board.Block(static_cast<uint8_t>(0x0C + i)));
   s.cprocon = board.Register(0x29);
-  const std::vector<uint8_t> rx0 = board.Block(0x27), rx1 = board.Block(0x28);
-  std::copy(rx0.begin(), rx0.begin() + std::min<size_t>(rx0.size(), 4), s.rxfc0.begin());
-  std::copy(rx1.begin(), rx1.begin() + std::min<size_t>(rx1.size(), 4), s.rxfc1.begin());
-  s.fc0 = board.Block(kFc0Block);
-  s.fc1 = board.Block(kFc1Block);
-  s.nBs = board.Register(0x60);
   *settings_ = s;
-  transfer_.reset();
   toHost_.clear();
   busLog_.clear();
   running_ = true;
   mode_ = mode & 7;
   ticks_ = 0;
-  board.SetRegister(kRegBusy, static_cast<uint8_t>(board.Register(kRegBusy) & ~1));
+  SetLongTransferBusy(false);
+  for (auto& transport : transports_) {
+    if (transport) transport->Reset(*this);
+  }
   for (auto& node : nodes_) {
     currentNode_ = node.get();
     node->OnStart(*this);
@@ -179,39 +159,50 @@ void CanEngine::Start(EmulatedBoard& board, uint8_t mode) {
   DeliverNodeFrames();
 }
 
-void CanEngine::OnImageSent(EmulatedBoard& /*board*/, uint8_t flags, const EventRecord& image) {
+void CanEngine::OnImageSent(EmulatedBoard& board, uint8_t flags, const EventRecord& image) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!running_ || (flags & 0x0F) != 0) return;
-  ChipSends(CanFrame::FromImage(image.data()), false);
+  board_ = &board;
+  Send(CanFrame::FromImage(image.data()), false);
   DeliverNodeFrames();
 }
 
 void CanEngine::OnPacket(EmulatedBoard& board, const uint8_t* packet, size_t length) {
   if (length == 0) return;
   std::lock_guard<std::mutex> lock(mutex_);
+  board_ = &board;
   switch (packet[0]) {
     case kStart:
-      if (length >= 3 && packet[2] == kFamilyCan) Start(board, packet[1]);
+      if (length >= 3 && packet[2] == kFamilyCan) Start(packet[1]);
       break;
     case kStop:
-      if (transfer_) EndTransfer(board);
+      if (running_) {
+        for (auto& transport : transports_) {
+          if (transport) transport->Reset(*this);
+        }
+        SetLongTransferBusy(false);
+      }
       running_ = false;
       break;
     case kWriteBlock:
-      if (running_ && length >= 4 + 16 && packet[1] == kFirstFrameBlock) {
-        StartTransfer(board, std::vector<uint8_t>(packet + 4, packet + 20));
+      if (running_ && length >= 4 + 16 && packet[1] >= kFirstTxBuffer && packet[1] <= kLastTxBuffer) {
+        if (CanTransport* transport = Transport()) {
+          transport->OnTransmitBuffer(*this, packet[1], CanFrame::FromImage(packet + 4), board.Data(kLongBufferTarget),
+                                      board.Register(kRegCount));
+          DeliverNodeFrames();
+        }
       }
       break;
     case kPoll:
-      if (running_) Tick(board);
-      FlushRecords(board);
+      if (running_) Tick();
+      FlushRecords();
       break;
     default:
       break;
   }
 }
 
-void CanEngine::Tick(EmulatedBoard& board) {
+void CanEngine::Tick() {
   ++ticks_;
   for (auto& node : nodes_) {
     currentNode_ = node.get();
@@ -219,7 +210,7 @@ void CanEngine::Tick(EmulatedBoard& board) {
   }
   currentNode_ = nullptr;
   DeliverNodeFrames();
-  AdvanceTransfer(board);
+  if (CanTransport* transport = Transport()) transport->OnTick(*this);
   DeliverNodeFrames();
 }
 
@@ -238,6 +229,17 @@ void CanEngine::ReportError(uint8_t cintf0, uint8_t cintf1) {
   r[7] = cintf1;
   toHost_.push_back(r);
 }
+
+void CanEngine::SetLongTransferBusy(bool busy) {
+  const uint8_t value = board_->Register(kRegBusy);
+  board_->SetRegister(kRegBusy, static_cast<uint8_t>(busy ? (value | 1) : (value & ~1)));
+}
+
+uint8_t CanEngine::Register(uint8_t reg) const { return board_->Register(reg); }
+
+std::vector<uint8_t> CanEngine::Block(uint8_t block) const { return board_->Block(block); }
+
+uint8_t CanEngine::Cprocon() const { return settings_->cprocon; }
 
 void CanEngine::DeliverNodeFrames() {
   // A node's answer may make another node answer; the bound keeps a chatty pair from spinning.
@@ -260,7 +262,7 @@ void CanEngine::DeliverNodeFrames() {
   nodeOutbox_.clear();
 }
 
-void CanEngine::ChipSends(const CanFrame& frame, bool report) {
+void CanEngine::Send(const CanFrame& frame, bool report) {
   if (mode_ == 3) return;  // Listen: the chip never drives the bus
   if (mode_ == 2) {        // Loopback: only the chip itself sees its frames
     busLog_.push_back(frame);
@@ -302,107 +304,17 @@ void CanEngine::ChipReceives(const CanFrame& frame) {
   const int filter = AcceptingFilter(frame);
   if (filter < 0) return;
   toHost_.push_back(frame.ToImage());
-  const Settings& s = *settings_;
-  const int nae = s.AddressExtension();
-  if (frame.dlc <= nae) return;
-  const uint8_t pci = frame.data[static_cast<size_t>(nae)];
-  // Flow control for our own transfer.
-  if (transfer_ && transfer_->waitingFc && (pci >> 4) == 3 && frame.dlc >= nae + 3) {
-    const uint8_t status = pci & 0x0F;
-    Transfer& t = *transfer_;
-    if (status == 0) {
-      t.waitingFc = false;
-      t.blockLeft = frame.data[static_cast<size_t>(nae + 1)];
-      t.stMin = frame.data[static_cast<size_t>(nae + 2)];
-      t.lastFrame = Clock::time_point{};
-    } else if (status == 1) {
-      t.deadline = Clock::now() + std::chrono::milliseconds(5 * s.nBs);
-    } else {
-      endTransferPending_ = true;
-    }
-    return;
-  }
-  // A First Frame for us: the automatic flow control of the group whose filter took it.
-  if ((pci >> 4) == 1 && (s.cprocon & 0x80)) {
-    const std::vector<uint8_t>* fc = nullptr;
-    if ((s.cprocon & 0x20) && (s.rxfc0[0] & 0x0F) == filter) fc = &s.fc0;
-    else if ((s.cprocon & 0x40) && (s.rxfc1[0] & 0x0F) == filter) fc = &s.fc1;
-    if (fc != nullptr && fc->size() >= 16) pendingChipFrames_.push_back(CanFrame::FromImage(fc->data()));
-  }
+  if (CanTransport* transport = Transport()) transport->OnAccepted(*this, frame, filter);
 }
 
-void CanEngine::StartTransfer(EmulatedBoard& board, const std::vector<uint8_t>& firstFrame) {
-  auto t = std::make_unique<Transfer>();
-  t->first = CanFrame::FromImage(firstFrame.data());
-  t->buffer = board.Data(kLongBufferTarget);
-  t->total = std::min<size_t>(board.Register(kRegCount), t->buffer.size());
-  t->deadline = Clock::now() + std::chrono::milliseconds(5 * settings_->nBs);
-  transfer_ = std::move(t);
-  board.SetRegister(kRegBusy, static_cast<uint8_t>(board.Register(kRegBusy) | 1));
-  ChipSends(transfer_->first, false);  // the host logs the First Frame itself
-  DeliverNodeFrames();
-  if (transfer_ && transfer_->total == 0) EndTransfer(board);
-}
-
-void CanEngine::EndTransfer(EmulatedBoard& board) {
-  transfer_.reset();
-  board.SetRegister(kRegBusy, static_cast<uint8_t>(board.Register(kRegBusy) & ~1));
-}
-
-void CanEngine::AdvanceTransfer(EmulatedBoard& board) {
-  for (const CanFrame& frame : pendingChipFrames_) ChipSends(frame, true);
-  pendingChipFrames_.clear();
-  if (!transfer_) return;
-  if (endTransferPending_) {  // the receiver reported an overflow
-    endTransferPending_ = false;
-    ReportError(0x00, 0x01);
-    EndTransfer(board);
-    return;
-  }
-  Transfer& t = *transfer_;
-  const Clock::time_point now = Clock::now();
-  if (t.waitingFc) {
-    if (now >= t.deadline) {
-      ReportError(0x00, 0x01);
-      EndTransfer(board);
-    }
-    return;
-  }
-  const int nae = settings_->AddressExtension();
-  const size_t room = static_cast<size_t>(7 - nae);
-  for (int sent = 0; sent < kFramesPerTick && !t.waitingFc && t.sent < t.total; ++sent) {
-    if (t.stMin != 0 && t.lastFrame != Clock::time_point{} && now - t.lastFrame < StMinDuration(t.stMin)) break;
-    CanFrame cf;
-    cf.id = t.first.id;
-    cf.extended = t.first.extended;
-    size_t i = 0;
-    if (nae) cf.data[i++] = t.first.data[0];
-    cf.data[i++] = static_cast<uint8_t>(0x20 | (t.sequence & 0x0F));
-    const size_t n = std::min(room, t.total - t.sent);
-    std::copy(t.buffer.begin() + static_cast<std::ptrdiff_t>(t.sent),
-              t.buffer.begin() + static_cast<std::ptrdiff_t>(t.sent + n), cf.data.begin() + static_cast<std::ptrdiff_t>(i));
-    cf.dlc = static_cast<uint8_t>(i + n);
-    t.sent += n;
-    t.sequence = static_cast<uint8_t>((t.sequence + 1) & 0x0F);
-    t.lastFrame = now;
-    ChipSends(cf, true);
-    if (t.blockLeft > 0 && --t.blockLeft == 0 && t.sent < t.total) {
-      t.waitingFc = true;
-      t.deadline = now + std::chrono::milliseconds(5 * settings_->nBs);
-    }
-    if (t.stMin != 0) break;  // one frame per exchange when the receiver asks for a gap
-  }
-  if (transfer_ && transfer_->sent >= transfer_->total) EndTransfer(board);
-}
-
-void CanEngine::FlushRecords(EmulatedBoard& board) {
-  if (toHost_.empty() || board.QueuedBusItems() != 0) return;
+void CanEngine::FlushRecords() {
+  if (toHost_.empty() || board_->QueuedBusItems() != 0) return;
   std::vector<EventRecord> records;
   while (!toHost_.empty() && records.size() < kRecordsPerReply) {
     records.push_back(toHost_.front());
     toHost_.pop_front();
   }
-  board.QueueEventRecords(records);
+  board_->QueueEventRecords(records);
 }
 
 std::shared_ptr<BusPeer> MakeCanBusPeer() {

@@ -1,35 +1,38 @@
 // The chip's CAN engine on the emulated board, and the bus it drives. The engine does what the
 // chip does; the nodes on the bus (an OBD ECU, later J1939 and TP2.0 nodes) are CanNode objects it
-// passes frames to.
+// passes frames to, and the chip's transport protocols are CanTransport objects, one per PTYPE.
 //
 // The engine, once a start packet of the CAN family [0xB1, mode, 0x01] has come:
 //   - takes its settings from what the download wrote: bit timing (0x1A-0x1C), filter enables
-//     (0x1D), MSKSEL (0x1F-0x22), masks (T 0x09-0x0B), filters (T 0x0C-0x13), CPROCON (0x29),
-//     the flow-control settings C15765RXFC0/1 (T 0x27, 0x28), the automatic flow-control frames
-//     CTXB6/CTXB7 (T 0x24, 0x25) and N_BS (0x60, x5 ms);
+//     (0x1D), MSKSEL (0x1F-0x22), masks (T 0x09-0x0B), filters (T 0x0C-0x13) and CPROCON (0x29),
+//     whose PTYPE chooses the transport;
 //   - puts every 0xA0 transmit packet's frame on the bus (the worker logs those itself);
-//   - starts a long transfer when the First Frame is written into CTXB5 (T 0x23) while it runs:
-//     the First Frame goes out, register 0x2A bit 0 is set, and after the receiver's flow control
-//     (BS, STmin; FS wait and overflow too) the bytes of the long buffer ('W' 0x3E) go out as
-//     consecutive frames with sequence numbers 1, 2, ... until the count of register 0x2B is sent;
-//     then bit 0 is cleared. No flow control within N_BS ends the transfer with an error report;
-//   - answers a received First Frame accepted by the filter of C15765RXFC0 (with OP0E) or
-//     C15765RXFC1 (with OP1E) with CTXB6 or CTXB7, when CPROCON enables the protocol;
+//   - hands the transport every transmit-buffer write (T 0x1E-0x25) made while it runs, every
+//     frame its filters accept, and a tick per host exchange;
 //   - reports to the host, as event records, every frame its acceptance filters let through, the
-//     consecutive and flow-control frames it sends by itself (which the host cannot log), and
-//     error reports (kind 3: a bus error when a node runs at another bit rate or sends an error
-//     frame, a flow-control time-out);
+//     frames the transport sends by itself (which the host cannot log), and error reports (kind
+//     3: a bus error when a node runs at another bit rate or sends an error frame, and what the
+//     transport reports);
 //   - Loopback (mode 2): the chip's frames come back to it and no node sees them; Listen (mode 3):
 //     the chip sends nothing.
 // Records leave in the exchange replies, at most 16 a reply, one reply per host exchange. The
-// engine advances once per 0xA0 packet (a "tick"): nodes get OnTick, then the transfer goes on.
+// engine advances once per 0xA0 packet (a "tick"): nodes get OnTick, then the transport.
+//
+// The ISO 15765 transport: the First Frame written into CTXB5 (T 0x23) starts a transfer: it goes
+// out, register 0x2A bit 0 is set, and after the receiver's flow control (BS, STmin; FS wait and
+// overflow too) the bytes of the long buffer ('W' 0x3E) go out as consecutive frames with
+// sequence numbers 1, 2, ... until the count of register 0x2B is sent; then bit 0 is cleared. No
+// flow control within N_BS (register 0x60, x5 ms) ends the transfer with an error report. A
+// received First Frame accepted by the filter of C15765RXFC0 (T 0x27, with OP0E) or C15765RXFC1
+// (T 0x28, with OP1E) is answered with CTXB6 or CTXB7 (T 0x24, 0x25) when CPROCON enables the
+// protocol.
 //
 // Error report layout: byte 3 = 0x30; bytes 4-8 UERRF, JERRF, CINTF0, CINTF1, CINTF2. The
-// emulated chip sets CINTF0 bit 5 for a bus error and CINTF1 bit 0 for a flow-control time-out.
+// emulated chip sets CINTF0 bit 5 for a bus error and CINTF1 bit 0 for a transport error (no flow
+// control in time, or the receiver's overflow).
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -83,12 +86,57 @@ class CanNode {
   virtual void OnTick(CanBus& /*bus*/) {}
 };
 
-class CanEngine : public BusPeer, private CanBus {
+// What a transport protocol of the chip may do, during one of its calls (engine locked).
+class CanChip {
+ public:
+  virtual ~CanChip() = default;
+  // Puts a frame on the bus as the chip; `report`: the host also gets it as an event record (the
+  // frames the chip sends by itself; the host logs its own First Frame).
+  virtual void Send(const CanFrame& frame, bool report) = 0;
+  // An error report to the host (CINTF0, CINTF1).
+  virtual void ReportError(uint8_t cintf0, uint8_t cintf1) = 0;
+  // Register 0x2A bit 0: a long transfer runs.
+  virtual void SetLongTransferBusy(bool busy) = 0;
+  // The board's registers and blocks as the host wrote them.
+  virtual uint8_t Register(uint8_t reg) const = 0;
+  virtual std::vector<uint8_t> Block(uint8_t block) const = 0;
+  // CPROCON as downloaded before the start.
+  virtual uint8_t Cprocon() const = 0;
+};
+
+// The chip's transport-protocol engine for some PTYPEs (CPROCON bits 2-0): what a long transfer
+// and the received frames make the chip do. The engine uses the transport of the PTYPE it was
+// started with; ISO 15765 (PTYPE 0 normal, 1 extended addressing) is built in, and the J1939 and
+// TP2.0 transports join with CanEngine::SetTransport.
+class CanTransport {
+ public:
+  virtual ~CanTransport() = default;
+  // The engine (re)started or stopped: any transfer is dropped.
+  virtual void Reset(CanChip& chip) = 0;
+  // The host wrote a transmit buffer (T 0x1E-0x25, `block`) while the engine runs; `buffer` is
+  // the long buffer ('W' 0x3E) and `count` register 0x2B.
+  virtual void OnTransmitBuffer(CanChip& chip, uint8_t block, const CanFrame& frame,
+                                const std::vector<uint8_t>& buffer, uint8_t count) = 0;
+  // A frame the chip's filters accepted (filter number), already reported to the host.
+  virtual void OnAccepted(CanChip& chip, const CanFrame& frame, int filter) = 0;
+  // Once per host exchange, after the nodes' ticks.
+  virtual void OnTick(CanChip& chip) = 0;
+  virtual bool TransferRunning() const = 0;
+};
+
+// ISO 15765-2 as the chip runs it: the First Frame into CTXB5 starts a transfer; the receiver's
+// flow control paces the consecutive frames; a First Frame the filters of C15765RXFC0/1 accept is
+// answered with CTXB6/CTXB7.
+std::shared_ptr<CanTransport> MakeIso15765Transport();
+
+class CanEngine : public BusPeer, private CanBus, private CanChip {
  public:
   CanEngine();
   ~CanEngine() override;
 
   void AddNode(std::shared_ptr<CanNode> node);
+  // The transport the chip runs when started with this PTYPE (0-7).
+  void SetTransport(uint8_t ptype, std::shared_ptr<CanTransport> transport);
 
   // Every frame that went over the bus since the start, in order (tests).
   std::vector<CanFrame> BusFrames() const;
@@ -99,32 +147,34 @@ class CanEngine : public BusPeer, private CanBus {
   void OnPacket(EmulatedBoard& board, const uint8_t* packet, size_t length) override;
 
  private:
-  using Clock = std::chrono::steady_clock;
   struct Settings;
-  struct Transfer;
 
   // CanBus
   void Transmit(const CanFrame& frame) override;
   void SendErrorFrame() override;
   uint64_t Ticks() const override { return ticks_; }
+  // CanChip
+  void Send(const CanFrame& frame, bool report) override;
+  void ReportError(uint8_t cintf0, uint8_t cintf1) override;
+  void SetLongTransferBusy(bool busy) override;
+  uint8_t Register(uint8_t reg) const override;
+  std::vector<uint8_t> Block(uint8_t block) const override;
+  uint8_t Cprocon() const override;
 
-  void Start(EmulatedBoard& board, uint8_t mode);
-  void Tick(EmulatedBoard& board);
-  void StartTransfer(EmulatedBoard& board, const std::vector<uint8_t>& firstFrame);
-  void AdvanceTransfer(EmulatedBoard& board);
-  void EndTransfer(EmulatedBoard& board);
+  void Start(uint8_t mode);
+  void Tick();
   void DeliverNodeFrames();
-  void ChipSends(const CanFrame& frame, bool report);
   void ChipReceives(const CanFrame& frame);
   int AcceptingFilter(const CanFrame& frame) const;
   bool RateMatches(const CanNode& node) const;
-  void ReportError(uint8_t cintf0, uint8_t cintf1);
-  void FlushRecords(EmulatedBoard& board);
+  CanTransport* Transport() const;
+  void FlushRecords();
 
   mutable std::mutex mutex_;
+  EmulatedBoard* board_ = nullptr;  // the board of the packet being handled
   std::vector<std::shared_ptr<CanNode>> nodes_;
+  std::array<std::shared_ptr<CanTransport>, 8> transports_;
   std::unique_ptr<Settings> settings_;
-  std::unique_ptr<Transfer> transfer_;
   bool running_ = false;
   uint8_t mode_ = 0;
   uint64_t ticks_ = 0;
@@ -132,9 +182,6 @@ class CanEngine : public BusPeer, private CanBus {
   std::deque<std::pair<CanNode*, CanFrame>> nodeOutbox_;
   CanNode* currentNode_ = nullptr;
   std::deque<EventRecord> toHost_;
-  // Frames the chip sends by itself at the next step (automatic flow control).
-  std::vector<CanFrame> pendingChipFrames_;
-  bool endTransferPending_ = false;
   std::vector<CanFrame> busLog_;
 };
 

@@ -293,6 +293,55 @@ TEST_F(CanEngineTest, LoopbackAndListenKeepTheChipOffTheBus) {
   EXPECT_TRUE(ecu_->Requests().empty());
 }
 
+// Another PTYPE's transport (as the J1939 and TP2.0 ones join): it gets the transmit-buffer writes
+// made while running and the accepted frames, and what it sends reaches the bus and the host.
+class RecordingTransport : public CanTransport {
+ public:
+  void Reset(CanChip&) override { ++resets; }
+  void OnTransmitBuffer(CanChip& chip, uint8_t block, const CanFrame& frame, const std::vector<uint8_t>& buffer,
+                        uint8_t count) override {
+    blocks.push_back(block);
+    longBuffer = buffer;
+    registerCount = count;
+    chip.Send(frame, true);
+  }
+  void OnAccepted(CanChip&, const CanFrame& frame, int filter) override { accepted.emplace_back(frame.id, filter); }
+  void OnTick(CanChip&) override { ++ticks; }
+  bool TransferRunning() const override { return false; }
+
+  int resets = 0;
+  int ticks = 0;
+  std::vector<uint8_t> blocks;
+  Bytes longBuffer;
+  uint8_t registerCount = 0;
+  std::vector<std::pair<uint32_t, int>> accepted;
+};
+
+TEST_F(CanEngineTest, TheStartedPtypeChoosesTheTransport) {
+  auto transport = std::make_shared<RecordingTransport>();
+  engine_->SetTransport(2, transport);
+  Download();
+  Reg(0x29, 0xE2);  // PTYPE 2
+  Write(Block(0x23, Image(CanFrame::Standard(0x7E0, {0x10, 0x14}))));  // before the start: a download
+  Start();
+  Write({0x57, 0x3E, 0x03, 0x00, 0xA1, 0xA2, 0xA3});
+  Reg(0x2B, 3);
+  const CanFrame tpcm = CanFrame::Standard(0x7DF, {0x02, 0x01, 0x00});
+  Write(Block(0x22, Image(tpcm)));
+  const std::vector<CanFrame> frames = Received(3);
+  EXPECT_EQ(transport->resets, 1);
+  EXPECT_EQ(transport->blocks, (std::vector<uint8_t>{0x22}));
+  EXPECT_EQ(transport->longBuffer, (Bytes{0xA1, 0xA2, 0xA3}));
+  EXPECT_EQ(transport->registerCount, 3);
+  EXPECT_EQ(transport->ticks, 3);
+  ASSERT_EQ(frames.size(), 2u) << "its own frame, then the ECU's answer";
+  EXPECT_EQ(frames[0], tpcm);
+  EXPECT_EQ(frames[1].id, 0x7E8u);
+  ASSERT_EQ(transport->accepted.size(), 1u);
+  EXPECT_EQ(transport->accepted[0], (std::pair<uint32_t, int>{0x7E8, 0}));
+  EXPECT_EQ(Board().Register(0x2A) & 1, 0) << "the ISO 15765 transport did not run";
+}
+
 TEST_F(CanEngineTest, DefaultPeerOfACanStartIsTheEngineWithTheEcu) {
   Board().SetPeer(MakeDefaultPeer());
   Download();

@@ -124,9 +124,9 @@ UiUpdate CanPanelLogic::ShowBitTiming() const {
   u.Select(kSeg1ph, image_.Seg1ph());
   u.Select(kPrseg, image_.Prseg());
   u.SetText(kBrp, std::to_string(image_.Brp()));
-  const bool userRow = bitRateIndex_ == kCanUserDefinedRow && config_.controllerEnabled;
-  for (int id : {kSjw, kSeg2ph, kSeg1ph, kPrseg, kBrp}) u.Enable(id, userRow);
-  u.Enable(kBitRate, config_.controllerEnabled);
+  const bool userRow = bitRateIndex_ == kCanUserDefinedRow;
+  for (int id : {kSjw, kSeg2ph, kSeg1ph, kPrseg, kBrp}) u.Enable(id, userRow && !config_.IsDisabled(id));
+  u.Enable(kBitRate, !config_.IsDisabled(kBitRate));
   return u;
 }
 

@@ -253,6 +253,27 @@ TEST_F(Dialog15765Test, RunRequestLongTransferVinAndStop) {
   EXPECT_TRUE(Enabled(1014));
 }
 
+// A worker that ends by itself takes the tester-present timer with it: the main dialog's list
+// timer notices, the timer stops and the buttons follow.
+TEST_F(Dialog15765Test, WorkerEndingByItselfStopsTheTesterPresentTimer) {
+  ConnectBoard(0);
+  console_ = Open();
+  Click(1014);
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  Click(1271);
+  ASSERT_TRUE(console_->Timers().IsRunning(kWakeTimerId));
+  boxes_->Clear();
+  emu::Board().TripProtection();
+  ASSERT_TRUE(PumpUntil([] { return g_ProtocolRunning.load() == 0; }));
+  ASSERT_TRUE(PumpUntil([this] { return !Main().TraceTimerActive(); }));
+  EXPECT_FALSE(console_->Timers().IsRunning(kWakeTimerId));
+  EXPECT_FALSE(Enabled(1271));
+  EXPECT_TRUE(Enabled(1014));
+  EXPECT_FALSE(Enabled(1016));
+  EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"VQ2640 K Protection!"});
+  EXPECT_EQ(PacketsOf(0xB2).size(), 1u);
+}
+
 TEST_F(Dialog15765Test, FailedDownloadOrStartPacketStartsNothing) {
   ConnectBoard(0);
   console_ = Open();

@@ -27,6 +27,7 @@
 #include "tests/consoles/can/can_packets.h"
 #include "usb/emulated/can_ecu_peer.h"
 #include "usb/emulated/can_engine.h"
+#include "usb/emulated/mode_peers.h"
 
 namespace vq::test {
 namespace {
@@ -297,6 +298,21 @@ TEST_F(Dialog15765Test, FailedDownloadOrStartPacketStartsNothing) {
     EXPECT_EQ(emu::Board().WrittenCount(), static_cast<size_t>(c.failingWrite - 1));
     EXPECT_TRUE(Enabled(1014));
   }
+}
+
+// The board as the program finds it (scripts/run): its start packet puts the CAN engine with the
+// OBD ECU on the bus.
+TEST_F(Dialog15765Test, TheDefaultBoardAnswersOnItsCanBus) {
+  emu::Board().SetPeer(emu::MakeDefaultPeer());
+  ConnectBoard(0);
+  console_ = Open();
+  Click(1014);
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  Click(1015);
+  ASSERT_TRUE(PumpUntil([this] {
+    return CountIf([](const Seen& s) { return s.direction == 1 && s.id == 0x7E8 && s.data[1] == 0x41; }) == 1;
+  }));
+  Click(1003);
 }
 
 TEST_F(Dialog15765Test, StartWithoutADeviceShowsThePlugInBox) {

@@ -1,6 +1,7 @@
 #include "program/console_registry.h"
 
 #include "app/qt/main_dialog.h"
+#include "consoles/can/qt/can_consoles.h"
 #include "consoles/serial/qt/serial_consoles.h"
 
 namespace vq {
@@ -8,6 +9,7 @@ namespace vq {
 // One call per console family; a button whose console is not registered stays disabled.
 void RegisterConsoles(CDialogMainA& mainDialog) {
   RegisterSerialConsoles(mainDialog);
+  RegisterCanConsoles(mainDialog);
 }
 
 }  // namespace vq

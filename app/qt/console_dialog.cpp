@@ -178,7 +178,11 @@ void ConsoleDialog::OnBnClickedSetAndRun() {
   if (reset == EngineReset::kJ1850Engine) ResetJ1850Engine();
 
   const StartCommandBytes start = StartCommand();
-  SendStartCommand(start.mode, start.family, start.extra);
+  if (SendStartCommand(start.mode, start.family, start.extra) == 0 && ReportsFailedStartPacket()) {
+    ShowDownloadError();
+    UpdateDeviceStatus();
+    return;
+  }
   OnRunStarting();
   if (!StartWorker(Worker(), WorkerHighestPriority())) {
     // No worker to send the stop packet: send it here so the engine does not keep running.

@@ -127,6 +127,8 @@ class ConsoleDialog : public QDialog {
   virtual QStringList StartButtonNames() const;
   virtual QStringList RunButtonNames() const;
 
+  // A failed start packet write ends Start with the download's error box (no worker is started).
+  virtual bool ReportsFailedStartPacket() const { return false; }
   // Called right before the worker starts (after CMD_START), e.g. to reset a block counter.
   virtual void OnRunStarting();
   // Kills the console's own timers, so none queues a frame while no worker runs. Called by Stop

@@ -5,6 +5,22 @@
 
 namespace vq {
 
+namespace {
+
+void CopyInitValuesToWorker(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() != 3) return;
+  g_FastInitLowTime.store(bytes[0]);
+  g_FastInitHighTime.store(bytes[1]);
+  g_SlowInitAddress.store(bytes[2]);
+}
+
+}  // namespace
+
+DownloadStep CopyInitValuesStep(const KLineRegisterImage& image) {
+  return DownloadStep::HandOver(&CopyInitValuesToWorker,
+                                {image.fastInitLowTime, image.fastInitHighTime, image.slowInitAddress});
+}
+
 namespace download_steps {
 
 void FixedPrefix(DownloadPlan& plan) {
@@ -42,7 +58,7 @@ void InitRegisters(DownloadPlan& plan, const KLineRegisterImage& image) {
 }
 
 void CopyInitValues(DownloadPlan& plan, const KLineRegisterImage& image) {
-  plan.push_back(DownloadStep::CopyInitValues(image));
+  plan.push_back(CopyInitValuesStep(image));
 }
 
 void FrameFormat(DownloadPlan& plan, const KLineRegisterImage& image) {
@@ -115,37 +131,6 @@ DownloadPlan BuildDownloadPlan(const KLineRegisterImage& image, uint8_t reg3C,
     }
   }
   return plan;
-}
-
-int RunDownload(const DownloadPlan& plan) {
-  for (const DownloadStep& step : plan) {
-    switch (step.kind) {
-      case DownloadStep::Kind::kRegister:
-        if (step.bytes.empty()) return 0;
-        if (step.bytes.size() > 1) g_RegCmdPacket[3] = step.bytes[1];
-        if (!board::WriteRegister(step.target, step.bytes[0])) return 0;
-        break;
-      case DownloadStep::Kind::kBlock:
-        if (step.bytes.size() > 0xFF ||  // the block count is one byte
-            !board::WriteRegisterBlock(step.target, static_cast<uint8_t>(step.bytes.size()), step.bytes.data())) {
-          return 0;
-        }
-        break;
-      case DownloadStep::Kind::kData:
-        if (step.bytes.size() > kPacketDataSize ||  // one packet
-            !board::WriteFrameData(step.target, static_cast<uint16_t>(step.bytes.size()), step.bytes.data())) {
-          return 0;
-        }
-        break;
-      case DownloadStep::Kind::kCopyInitValues:
-        if (step.bytes.size() != 3) return 0;
-        g_FastInitLowTime.store(step.bytes[0]);
-        g_FastInitHighTime.store(step.bytes[1]);
-        g_SlowInitAddress.store(step.bytes[2]);
-        break;
-    }
-  }
-  return 1;
 }
 
 }  // namespace vq

@@ -1,8 +1,6 @@
-// The register download of the K-line family's consoles. A download is a plan: the list of
-// register writes ('R'), block writes ('T') and the one step that hands the initialisation
-// values to the K-line worker, built from a console's image. One executor runs any plan and stops
-// at the first failed write, so a later step (the hand-over included) only happens when every
-// write before it went through.
+// The register download of the K-line family's consoles: plans (device/download_plan.h) of
+// register writes ('R'), block writes ('T') and the one step that hands the initialisation values
+// to the K-line worker, built from a console's image and run by RunDownload.
 #pragma once
 
 #include <cstdint>
@@ -10,38 +8,13 @@
 #include <vector>
 
 #include "consoles/serial/kline_registers.h"
+#include "device/download_plan.h"
 
 namespace vq {
 
-struct DownloadStep {
-  enum class Kind {
-    kRegister,        // WriteRegister(target, bytes[0]); a second byte, when given, is byte 3
-    kBlock,           // WriteRegisterBlock(target, bytes)
-    kData,            // WriteFrameData(target, bytes): a 'W' table write
-    kCopyInitValues,  // bytes = {fast-init low, fast-init high, slow-init address} into the
-                      // worker's g_FastInitLowTime, g_FastInitHighTime, g_SlowInitAddress
-  };
-  Kind kind = Kind::kRegister;
-  uint8_t target = 0;
-  std::vector<uint8_t> bytes;
-
-  static DownloadStep Register(uint8_t reg, uint8_t value) { return {Kind::kRegister, reg, {value}}; }
-  // A register write whose byte 3 is stated instead of left as the packet buffer holds it.
-  static DownloadStep RegisterPacket(uint8_t reg, uint8_t value, uint8_t byte3) {
-    return {Kind::kRegister, reg, {value, byte3}};
-  }
-  static DownloadStep Block(uint8_t block, std::vector<uint8_t> data) {
-    return {Kind::kBlock, block, std::move(data)};
-  }
-  static DownloadStep Data(uint8_t target, std::vector<uint8_t> data) {
-    return {Kind::kData, target, std::move(data)};
-  }
-  static DownloadStep CopyInitValues(const KLineRegisterImage& image) {
-    return {Kind::kCopyInitValues, 0,
-            {image.fastInitLowTime, image.fastInitHighTime, image.slowInitAddress}};
-  }
-};
-using DownloadPlan = std::vector<DownloadStep>;
+// The step that hands the initialisation values {fast-init low, fast-init high, slow-init address}
+// to the K-line worker (g_FastInitLowTime, g_FastInitHighTime, g_SlowInitAddress).
+DownloadStep CopyInitValuesStep(const KLineRegisterImage& image);
 
 // The step groups the consoles' plans (in their profiles) are made of.
 namespace download_steps {
@@ -76,9 +49,5 @@ enum class PlanPart {
 };
 DownloadPlan BuildDownloadPlan(const KLineRegisterImage& image, uint8_t reg3C,
                                std::initializer_list<PlanPart> parts);
-
-// Runs a plan on the connected board: 1 when every write succeeded, 0 at the first failed write,
-// after which nothing further is sent or copied.
-int RunDownload(const DownloadPlan& plan);
 
 }  // namespace vq

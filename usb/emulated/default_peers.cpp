@@ -4,6 +4,7 @@
 
 #include "usb/emulated/j1850_engine.h"
 #include "usb/emulated/lin_slave_peer.h"
+#include "usb/emulated/can_engine.h"
 #include "usb/emulated/mode_peers.h"
 
 namespace vq::emu {
@@ -13,6 +14,7 @@ std::shared_ptr<BusPeer> MakeDefaultPeer() {
   peers->Add(StartedInFamily(4), [] { return std::make_shared<J1850EcuPeer>(); });
   // peers->Add(StartedAs(family, mode), [] { return std::make_shared<SomePeer>(); });
   for (uint8_t mode : {0x82, 0xA2}) peers->Add(StartedAs(2, mode), [] { return std::make_shared<LinSlavePeer>(); });
+  peers->Add(StartedInFamily(1), MakeCanBusPeer);
   return peers;
 }
 

@@ -1,0 +1,14 @@
+#include "consoles/can/qt/can_consoles.h"
+
+#include "app/console_captions.h"
+#include "app/qt/main_dialog.h"
+#include "consoles/can/qt/dialog_15765.h"
+
+namespace vq {
+
+void RegisterCanConsoles(CDialogMainA& mainDialog) {
+  // One line per console: its button and its window class.
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kIso15765).buttonId, ConsoleFactoryOf<CDialog15765>());
+}
+
+}  // namespace vq

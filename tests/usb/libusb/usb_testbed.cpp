@@ -59,6 +59,13 @@ std::vector<uint8_t> RootHubDescriptors() {
   };
 }
 
+std::string SysDir(void* testbed) {
+  gchar* dir = umockdev_testbed_get_sys_dir(static_cast<UMockdevTestbed*>(testbed));
+  std::string path(dir);
+  g_free(dir);
+  return path;
+}
+
 void MakeDirs(const std::string& path) {
   for (size_t pos = 1; pos != std::string::npos;) {
     pos = path.find('/', pos + 1);
@@ -530,7 +537,7 @@ void UsbTestbed::AddRootHub(int bus) {
                                         static_cast<gint>(descriptors.size()));
   MakeNode(testbed, devnode, descriptors);
   // libusb reads attributes through /sys/bus/usb/devices/<name>.
-  const std::string sys = umockdev_testbed_get_sys_dir(testbed);
+  const std::string sys = SysDir(testbed);
   MakeDirs(sys + "/bus/usb/devices");
   const std::string link = sys + "/bus/usb/devices/" + name;
   if (::access(link.c_str(), F_OK) != 0) {
@@ -573,7 +580,7 @@ std::shared_ptr<EmulatedUsbDevice> UsbTestbed::Plug(int bus, int port,
   umockdev_testbed_set_attribute_binary(testbed, syspath, "descriptors", descriptors.data(),
                                         static_cast<gint>(descriptors.size()));
   MakeNode(testbed, devnode, descriptors);
-  const std::string sys = umockdev_testbed_get_sys_dir(testbed);
+  const std::string sys = SysDir(testbed);
   const std::string link = sys + "/bus/usb/devices/" + name;
   ::unlink(link.c_str());
   const int ignored = ::symlink(("../../.." + std::string(syspath).substr(4)).c_str(), link.c_str());
@@ -595,7 +602,7 @@ void UsbTestbed::Unplug(const std::shared_ptr<EmulatedUsbDevice>& device) {
   if (it == plugged_.end()) return;
   device->Disconnect();
   umockdev_testbed_uevent(testbed, it->syspath.c_str(), "remove");
-  const std::string sys = umockdev_testbed_get_sys_dir(testbed);
+  const std::string sys = SysDir(testbed);
   const std::string name = it->syspath.substr(it->syspath.rfind('/') + 1);
   ::unlink((sys + "/bus/usb/devices/" + name).c_str());
   umockdev_testbed_remove_device(testbed, it->syspath.c_str());

@@ -99,15 +99,15 @@ class KernelDeviceTest : public ::testing::Test {
 TEST_F(KernelDeviceTest, CountsBoardsOnlyAndNumbersThemInBusAndPortOrder) {
   EXPECT_EQ(GetDeviceCount(kBoard), 0u);
 
-  // Plugged out of order; device numbers go by plug time (1-4 gets a lower one than 1-2), so
-  // neither plug order nor address order is bus/port order.
-  PlugBoard(2, 1, 0xA1);
+  // Plugged so that neither plug order, nor its reverse, nor address order (device numbers go
+  // by plug time: 1-4 gets a lower one than 1-2) is bus/port order.
   PlugBoard(1, 4, 0xB1);
   UsbDeviceConfig mouse;
   mouse.vid = 0x046D;
   mouse.pid = 0xC52B;
   bed_->Plug(1, 1, mouse);
   PlugBoard(1, 2, 0xC1);
+  PlugBoard(2, 1, 0xA1);
 
   EXPECT_EQ(GetDeviceCount(kBoard), 3u);
   EXPECT_EQ(GetDeviceCount("VID_04D8&PID_000C"), 3u);

@@ -454,9 +454,17 @@ int EmulatedUsbDevice::HandleIoctl(void* clientPointer) {
       const bool known = fields->type == USBDEVFS_URB_TYPE_BULK &&
                          (fields->endpoint == kOutEndpoint || fields->endpoint == kInEndpoint) &&
                          fields->buffer_length >= 0;
-      if (!known || !claimed_) {
+      if (!known) {
         g_object_unref(urbData);
-        return fail(!known ? EINVAL : EPERM);
+        return fail(EINVAL);
+      }
+      if (!claimed_) {
+        // The kernel claims an unclaimed interface on first use, unless a driver holds it.
+        if (!driver_.empty()) {
+          g_object_unref(urbData);
+          return fail(EBUSY);
+        }
+        claimed_ = true;
       }
       auto urb = std::make_unique<Urb>();
       urb->in = (fields->endpoint & 0x80) != 0;

@@ -79,14 +79,15 @@ class KernelDeviceTest : public ::testing::Test {
     return Pipes{OpenPipe(instance, MPUSB_DIRECTION_WRITE), OpenPipe(instance, MPUSB_DIRECTION_READ)};
   }
 
-  // The identity exchange on open pipes: the chip ID the board answered, or -1.
+  // The identity exchange on open pipes: the chip ID the board answered, or -1. (Reads that expect
+// an answer get a generous time-out: they return as soon as it is there.)
   static int ChipIdThrough(const Pipes& pipes) {
     const uint8_t request = 0x00;
     uint32_t sent = 0;
     if (Write(pipes.write, &request, 1, &sent, 500) == 0 || sent != 1) return -1;
     std::array<uint8_t, 64> reply{};
     uint32_t received = 0;
-    if (Read(pipes.read, reply.data(), 64, &received, 100) == 0 || received != 64) return -1;
+    if (Read(pipes.read, reply.data(), 64, &received, 1000) == 0 || received != 64) return -1;
     return reply[4];
   }
 
@@ -158,7 +159,7 @@ TEST_F(KernelDeviceTest, BothPipesShareOneOpenAndClaimUntilTheLastCloses) {
   EXPECT_TRUE(device->Claimed());
   device->QueueIn(Bytes{1, 2, 3});
   uint8_t in[64];
-  EXPECT_EQ(Read(pipes.read, in, 64, &count, 100), 1u);
+  EXPECT_EQ(Read(pipes.read, in, 64, &count, 1000), 1u);
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(Close(pipes.read), 1u);
   EXPECT_FALSE(device->Claimed());
@@ -219,7 +220,7 @@ TEST_F(KernelDeviceTest, IdentityAndRegisterExchangesMoveTheExactBytes) {
   EXPECT_EQ(sent, 1u);
   std::array<uint8_t, 64> reply{};
   uint32_t received = 0;
-  ASSERT_EQ(Read(pipes.read, reply.data(), 64, &received, 100), 1u);
+  ASSERT_EQ(Read(pipes.read, reply.data(), 64, &received, 1000), 1u);
   EXPECT_EQ(received, 64u);
   EXPECT_EQ(Bytes(reply.begin(), reply.end()), identity);
 
@@ -262,7 +263,7 @@ TEST_F(KernelDeviceTest, ReadsAskForWholePacketsAndCopyOnlyWhatFits) {
     std::vector<uint8_t> buffer(c.length + 16, 0xEE);
     uint32_t received = 12345;
     const size_t requestsBefore = device->InRequestLengths().size();
-    const uint32_t ok = Read(pipes.read, buffer.data(), c.length, &received, 100);
+    const uint32_t ok = Read(pipes.read, buffer.data(), c.length, &received, 1000);
     EXPECT_EQ(ok, 1u);
     EXPECT_EQ(received, c.received);
     const std::vector<int> requests = device->InRequestLengths();

@@ -561,7 +561,9 @@ std::shared_ptr<EmulatedUsbDevice> UsbTestbed::Plug(int bus, int port,
                                                     const UsbDeviceConfig& config) {
   auto* testbed = static_cast<UMockdevTestbed*>(testbed_);
   if (std::find(rootHubs_.begin(), rootHubs_.end(), bus) == rootHubs_.end()) AddRootHub(bus);
-  const int devnum = ++nextDevnum_[bus];
+  // Device numbers go up with every plug, as the kernel hands them out, and wrap past 127.
+  if (++nextDevnum_[bus] > 127) nextDevnum_[bus] = 2;
+  const int devnum = nextDevnum_[bus];
   const std::string name = std::to_string(bus) + "-" + std::to_string(port);
   const std::string parent = Format("/sys/devices/usb%d", bus);
   const std::string devnode =
@@ -580,7 +582,6 @@ std::shared_ptr<EmulatedUsbDevice> UsbTestbed::Plug(int bus, int port,
   const gchar* properties[] = {"DEVNAME", devnode.c_str(), "DEVTYPE", "usb_device",
                                "BUSNUM", busnum.c_str(), "DEVNUM", devnumText.c_str(),
                                "MAJOR", "189", "MINOR", minor.c_str(), nullptr};
-  // Gone from an earlier plug at the same port: the syspath is free again.
   gchar* syspath = umockdev_testbed_add_devicev(testbed, "usb", name.c_str(), parent.c_str(),
                                                 const_cast<gchar**>(attributes),
                                                 const_cast<gchar**>(properties));
@@ -588,6 +589,7 @@ std::shared_ptr<EmulatedUsbDevice> UsbTestbed::Plug(int bus, int port,
   umockdev_testbed_set_attribute_binary(testbed, syspath, "descriptors", descriptors.data(),
                                         static_cast<gint>(descriptors.size()));
   MakeNode(testbed, devnode, descriptors);
+  // libusb reads the attributes through /sys/bus/usb/devices/<name>.
   const std::string sys = SysDir(testbed);
   const std::string link = sys + "/bus/usb/devices/" + name;
   ::unlink(link.c_str());

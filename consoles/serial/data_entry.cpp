@@ -1,0 +1,14 @@
+#include "consoles/serial/data_entry.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "consoles/serial/kline_validators.h"
+
+namespace vq {
+
+int PeriodFieldValue(const std::string& text) {
+  return static_cast<int>(std::clamp<int64_t>(LeadingDecimalValue(text), 0, INT_MAX));
+}
+
+}  // namespace vq

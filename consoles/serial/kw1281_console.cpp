@@ -4,7 +4,6 @@
 
 #include "app/console_captions.h"
 #include "app/hex_text.h"
-#include "app/trace_text.h"
 #include "consoles/serial/data_entry.h"
 #include "consoles/serial/kline_download.h"
 #include "consoles/serial/kline_frame.h"
@@ -48,7 +47,10 @@ UiUpdate Kw1281Console::OnButton(int id) {
   return UiUpdate();  // Default Set: the button is there; it does nothing
 }
 
-void Kw1281Console::OnRunStarting() { g_KW1281BlockCounter.store(0); }
+void Kw1281Console::OnRunStarting() {
+  g_KW1281BlockCounter.store(0);
+  g_KW1281LinkUp.store(0);  // another console's run may have left it set
+}
 
 std::vector<uint8_t> Kw1281Console::CurrentBlock() const {
   return Kw1281Block(g_KW1281BlockCounter.load(), data);

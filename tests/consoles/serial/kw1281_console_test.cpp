@@ -2,11 +2,16 @@
 // waits for the link, the Send that waits for the keep-alive's answer, and its entry fields.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <functional>
+#include <thread>
 
-#include "app/trace_text.h"
 #include "consoles/serial/kw1281_console.h"
 #include "device/trace_ring.h"
+#include "device/usb_link.h"
+#include "device/worker.h"
+#include "platform/message_box.h"
 #include "consoles/serial/kline_worker.h"
 #include "tests/consoles/serial/uart_consoles_fixture.h"
 
@@ -209,6 +214,54 @@ TEST_F(Kw1281ConsoleTest, FirstShowAndDefaults) {
   g_KW1281BlockCounter = 9;
   console.OnRunStarting();
   EXPECT_EQ(g_KW1281BlockCounter.load(), 0);
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// The worker, not the monitor, takes the link up: on the emulated KW1281 ECU the initialisation's
+// report sets the link and the ECU's blocks set the counter, with no list drawn at all.
+class Kw1281OnBoard : public test::BoardTest {
+ protected:
+  void TearDown() override {
+    StopWorker();
+    g_KW1281LinkUp = 0;
+    BoardTest::TearDown();
+  }
+  static bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  }
+  ScopedMessageBoxRecorder boxes;
+  FakeConsoleTimers timers;
+  Kw1281Console console{timers};
+};
+
+TEST_F(Kw1281OnBoard, TheWorkerTakesTheLinkUpAndFollowsTheEcusCounter) {
+  g_KW1281LinkUp = 1;  // left by an earlier run
+  ASSERT_EQ(console.WriteKW1281Registers(), 1);
+  const StartCommandBytes start = console.StartCommand();
+  ASSERT_EQ(SendStartCommand(start.mode, start.family, start.extra), 1);
+  console.OnRunStarting();
+  EXPECT_EQ(g_KW1281LinkUp.load(), 0);
+  ASSERT_TRUE(StartWorker(console.Worker()));
+
+  console.OnBnClickedInitialization();
+  ASSERT_TRUE(WaitFor([] { return g_KW1281LinkUp.load() == 1 && g_KW1281BlockCounter.load() == 2; }));
+  // The keep-alive tick sends 03 02 09 03; the ECU's next identification block has counter 3.
+  ASSERT_TRUE(WaitFor([] { return g_SendFrameRequest.load() == 0; }));
+  console.OnTimer(kKw1281KeepAliveTimerId);
+  ASSERT_TRUE(WaitFor([] { return g_KW1281BlockCounter.load() == 4; }));
+  const std::vector<emu::FifoFrame> frames = emu::Board().FifoFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1].bytes, (Bytes{0x03, 0x02, 0x09, 0x03}));
+  EXPECT_TRUE(boxes->Texts().empty());
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// Widgets the KW1281, J1708, user-mode, SCI and UART test windows build alike: numbered read-only
+// and hex edits, numbered combos from an item list, and a label that names the control beside it
+// (its buddy, so a screen reader reads the label for the control).
+#pragma once
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <initializer_list>
+
+#include "app/qt/control_ids.h"
+#include "app/qt/edit_hex.h"
+
+namespace vq {
+
+inline QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
+  auto* edit = Numbered(new QLineEdit(parent), id);
+  edit->setReadOnly(true);
+  return edit;
+}
+
+inline CEditHex* HexEdit(int id, int maxLength, QWidget* parent) {
+  auto* edit = Numbered(new CEditHex(parent), id);
+  if (maxLength > 0) edit->setMaxLength(maxLength);
+  return edit;
+}
+
+template <typename Items>
+QComboBox* ItemsCombo(int id, const Items& items, QWidget* parent) {
+  auto* combo = Numbered(new QComboBox(parent), id);
+  for (const char* item : items) combo->addItem(Utf8(item));
+  return combo;
+}
+
+// "0" to "<last>", the items of a bit field's combo.
+inline QComboBox* DigitCombo(int id, int last, QWidget* parent) {
+  auto* combo = Numbered(new QComboBox(parent), id);
+  for (int value = 0; value <= last; ++value) combo->addItem(QString::number(value));
+  return combo;
+}
+
+// `text` at (row, column) and `control` right of it, the label naming the control.
+inline QWidget* AddLabelled(QGridLayout* grid, const char* text, QWidget* control, int row, int column,
+                            int controlSpan = 1) {
+  auto* label = new QLabel(Utf8(text), grid->parentWidget());
+  label->setBuddy(control);
+  grid->addWidget(label, row, column);
+  grid->addWidget(control, row, column + 1, 1, controlSpan);
+  return control;
+}
+
+}  // namespace vq

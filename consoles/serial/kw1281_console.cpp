@@ -90,12 +90,7 @@ UiUpdate Kw1281Console::OnOwnTextChanged(int id, const std::string& text) {
     case kKeepAliveData:
       return ReadHexEdit(kKeepAliveData, text, kKw1281MaxKeepAliveData, texts::kKeepAliveTooLong, keepAliveData);
     case kLoopPeriod:
-      loopPeriodMs = PeriodFieldValue(text);
-      if (loopPeriodMs == 0) {
-        loopPeriodMs = 1;  // the edit keeps what was typed
-        update.Box(texts::kLoopMinimum);
-      }
-      return update;
+      return ReadLoopPeriod(text, loopPeriodMs, texts::kLoopMinimum);
     case kKeepAlivePeriod:
       keepAlivePeriodMs = PeriodFieldValue(text);
       return update;

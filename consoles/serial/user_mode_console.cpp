@@ -111,12 +111,7 @@ UiUpdate UserModeConsole::OnOwnTextChanged(int id, const std::string& text) {
       update.Append(UpdateUserChecksum());
       return update;
     case kLoopPeriod:
-      loopPeriodMs = PeriodFieldValue(text);
-      if (loopPeriodMs == 0) {
-        loopPeriodMs = 1;  // the edit keeps what was typed
-        update.Box(texts::kLoopMinimum);
-      }
-      return update;
+      return ReadLoopPeriod(text, loopPeriodMs, texts::kLoopMinimum);
     case kTesterPeriod:
       testerPeriodMs = PeriodFieldValue(text);
       return update;

@@ -54,15 +54,8 @@ void CDialogSCI::BuildControls() {
   columns->addLayout(right);
   auto* checkGroup = new QGroupBox(QStringLiteral("Frame Check and Length Config"), this);
   auto* check = new QGridLayout(checkGroup);
-  int row = 0;
-  for (const auto& box : {std::pair<int, const char*>{kRxByteCheck, "RX. enable each byte check "},
-                          {kTxByteCheck, "TX. enable each byte check "},
-                          {kReverseCheck, "Use the reverse value in check"},
-                          {kLastByteCheck, "last byte also requires check"},
-                          {kChksum, "CHKSUM"},
-                          {kFrameLength, "Enable Frame Length"}}) {
-    check->addWidget(Numbered(new QCheckBox(Utf8(box.second), checkGroup), box.first), row++, 0, 1, 2);
-  }
+  int row = AddFrameCheckBoxes(
+      check, {kRxByteCheck, kTxByteCheck, kReverseCheck, kLastByteCheck, kChksum, kFrameLength});
   AddLabelled(check, "CHKMOD:", DigitCombo(kChkmod, 1, checkGroup), row++, 0);
   AddLabelled(check, "OFFSET:", DigitCombo(kOffset, 7, checkGroup), row++, 0);
   AddLabelled(check, "LRR:", DigitCombo(kLrr, 7, checkGroup), row++, 0);

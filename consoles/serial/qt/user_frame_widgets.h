@@ -3,6 +3,7 @@
 // (its buddy, so a screen reader reads the label for the control).
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -49,6 +50,25 @@ inline QWidget* AddLabelled(QGridLayout* grid, const char* text, QWidget* contro
   grid->addWidget(label, row, column);
   grid->addWidget(control, row, column + 1, 1, controlSpan);
   return control;
+}
+
+// The numbers of the frame-check boxes in one dialog.
+struct FrameCheckBoxIds {
+  int rxByteCheck, txByteCheck, reverseCheck, lastByteCheck, chksum, frameLength;
+};
+
+// The six frame-check boxes, one a row from row 0 over columns 0 and 1; returns the next row.
+inline int AddFrameCheckBoxes(QGridLayout* grid, const FrameCheckBoxIds& ids) {
+  QWidget* owner = grid->parentWidget();
+  const std::pair<int, const char*> boxes[] = {{ids.rxByteCheck, "RX. enable each byte check "},
+                                               {ids.txByteCheck, "TX. enable each byte check "},
+                                               {ids.reverseCheck, "Use the reverse value in check"},
+                                               {ids.lastByteCheck, "last byte also requires check"},
+                                               {ids.chksum, "CHKSUM"},
+                                               {ids.frameLength, "Enable Frame Length"}};
+  int row = 0;
+  for (const auto& box : boxes) grid->addWidget(Numbered(new QCheckBox(Utf8(box.second), owner), box.first), row++, 0, 1, 2);
+  return row;
 }
 
 }  // namespace vq

@@ -67,9 +67,7 @@ void CDialogKW1281::BuildControls() {
   AddLabelled(block, "Data:", Numbered(new CEditHexMulti(blockGroup), kData), 2, 0, 3);
   block->addWidget(new QLabel(QStringLiteral("Data (Do not include LEN/CNT/ETX bytes)"), blockGroup), 3, 0, 1, 3);
   block->addWidget(new QLabel(QStringLiteral("ETX= 0x03"), blockGroup), 3, 3);
-  block->addWidget(Numbered(new QCheckBox(QStringLiteral("Loop"), blockGroup), kLoop), 4, 0);
-  block->addWidget(KLineRegisterPanel::MakeDecimalEdit(kLoopPeriod, 4, blockGroup), 4, 1);
-  block->addWidget(new QLabel(QStringLiteral("ms"), blockGroup), 4, 2);
+  AddLoopRow(block, 4, kLoop, kLoopPeriod);
   right->addWidget(blockGroup);
 
   auto* keepAliveGroup = new QGroupBox(QStringLiteral("Tester Present Frame Data"), this);
@@ -77,7 +75,9 @@ void CDialogKW1281::BuildControls() {
   keepAlive->addWidget(Numbered(new QCheckBox(QStringLiteral("Enable"), keepAliveGroup), kKeepAliveEnable), 0, 0);
   AddLabelled(keepAlive, "Time:", KLineRegisterPanel::MakeDecimalEdit(kKeepAlivePeriod, 4, keepAliveGroup), 0, 1);
   keepAlive->addWidget(new QLabel(QStringLiteral("ms"), keepAliveGroup), 0, 3);
-  keepAlive->addWidget(HexEdit(kKeepAliveData, 0, keepAliveGroup), 1, 0, 1, 4);
+  QWidget* keepAliveData = HexEdit(kKeepAliveData, 0, keepAliveGroup);
+  keepAliveData->setAccessibleName(keepAliveGroup->title());
+  keepAlive->addWidget(keepAliveData, 1, 0, 1, 4);
   right->addWidget(keepAliveGroup);
 
   right->addLayout(MakeButtons(kButtons, 2));

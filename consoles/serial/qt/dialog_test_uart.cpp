@@ -71,6 +71,7 @@ void CDiaglogTestUart::BuildControls() {
   for (const ConsoleButton& b : kSleepButtons) EnableControl(QString::number(b.id), false);
   sleep->addLayout(sleepButtons, 1, 0, 1, 3);
   QWidget* intf = ReadOnlyEdit(kIntfValue, sleepGroup);
+  intf->setAccessibleName(QStringLiteral("RD_INTF"));
   intf->setEnabled(false);
   sleep->addWidget(intf, 2, 0);
   auto* voltageLabel = new QLabel(QStringLiteral("Voltage:"), sleepGroup);

@@ -78,9 +78,7 @@ void CDialogUser::BuildControls() {
   AddLabelled(frame, "Data :", Numbered(new CEditHexMulti(frameGroup), kData), 1, 0, 3);
   AddLabelled(frame, "DLC", ReadOnlyEdit(kDlc, frameGroup), 2, 0);
   AddLabelled(frame, "CS", ReadOnlyEdit(kChecksum, frameGroup), 2, 2);
-  frame->addWidget(Numbered(new QCheckBox(QStringLiteral("Loop"), frameGroup), kLoop), 3, 0);
-  frame->addWidget(KLineRegisterPanel::MakeDecimalEdit(kLoopPeriod, 4, frameGroup), 3, 1);
-  frame->addWidget(new QLabel(QStringLiteral("ms"), frameGroup), 3, 2);
+  AddLoopRow(frame, 3, kLoop, kLoopPeriod);
   right->addWidget(frameGroup);
 
   auto* testerGroup = new QGroupBox(QStringLiteral("Tester Present Frame"), this);

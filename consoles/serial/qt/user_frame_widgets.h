@@ -13,6 +13,7 @@
 
 #include "app/qt/control_ids.h"
 #include "app/qt/edit_hex.h"
+#include "consoles/serial/qt/kline_register_panel.h"
 
 namespace vq {
 
@@ -50,6 +51,16 @@ inline QWidget* AddLabelled(QGridLayout* grid, const char* text, QWidget* contro
   grid->addWidget(label, row, column);
   grid->addWidget(control, row, column + 1, 1, controlSpan);
   return control;
+}
+
+// "Loop", its period edit (named after the box) and "ms" on one row from column 0.
+inline void AddLoopRow(QGridLayout* grid, int row, int loopId, int periodId) {
+  QWidget* owner = grid->parentWidget();
+  grid->addWidget(Numbered(new QCheckBox(QStringLiteral("Loop"), owner), loopId), row, 0);
+  QLineEdit* period = KLineRegisterPanel::MakeDecimalEdit(periodId, 4, owner);
+  period->setAccessibleName(QStringLiteral("Loop"));
+  grid->addWidget(period, row, 1);
+  grid->addWidget(new QLabel(QStringLiteral("ms"), owner), row, 2);
 }
 
 // The numbers of the frame-check boxes in one dialog.

@@ -68,6 +68,7 @@ TEST_F(J1708DialogTest, RunTheNodesMessagesARequestAndStop) {
 TEST_F(J1708DialogTest, EveryUpdateNamesControlsOfTheWindow) {
   ASSERT_NE(Open(1011), nullptr);
   ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());
+  ExpectEveryControlNamed();
 }
 
 }  // namespace

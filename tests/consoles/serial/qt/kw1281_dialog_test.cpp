@@ -102,6 +102,7 @@ TEST_F(Kw1281DialogTest, InitialiseExchangeBlocksKeepAliveAndStop) {
 TEST_F(Kw1281DialogTest, EveryUpdateNamesControlsOfTheWindow) {
   ASSERT_NE(Open(1005), nullptr);
   ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());
+  ExpectEveryControlNamed();
 }
 
 }  // namespace

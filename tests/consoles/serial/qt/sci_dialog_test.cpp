@@ -64,6 +64,7 @@ TEST_F(SciDialogTest, DuplexOnTheSecondPairRunSendEchoAndStop) {
 TEST_F(SciDialogTest, EveryUpdateNamesControlsOfTheWindow) {
   ASSERT_NE(Open(1013), nullptr);
   ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());
+  ExpectEveryControlNamed();
 }
 
 }  // namespace

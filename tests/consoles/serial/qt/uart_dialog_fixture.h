@@ -3,6 +3,7 @@
 // its controls by number, read the monitor's rows.
 #pragma once
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -128,6 +129,16 @@ class UartDialogTest : public AppQtTest {
       for (int index : {0, 1, 3, 7}) updates.push_back(logic.OnSelectionChanged(id, index));
     }
     for (const UiUpdate& update : updates) EXPECT_EQ(binder.UnresolvedIds(update), std::vector<int>{});
+  }
+
+  // Every numbered control has a name a screen reader reads: its text, its label's or its own.
+  void ExpectEveryControlNamed() {
+    for (QWidget* control : console_->template findChildren<QWidget*>()) {
+      if (ControlBinder::ControlId(control) < 0) continue;
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+      ASSERT_NE(accessible, nullptr);
+      EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << control->objectName().toStdString();
+    }
   }
 
   static QString HexText(const Bytes& bytes) {

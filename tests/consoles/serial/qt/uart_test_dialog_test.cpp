@@ -62,6 +62,7 @@ TEST_F(UartTestDialogTest, RunRawBytesOutAndBackAndStop) {
 TEST_F(UartTestDialogTest, EveryUpdateNamesControlsOfTheWindow) {
   ASSERT_NE(Open(1014), nullptr);
   ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());
+  ExpectEveryControlNamed();
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ TEST_F(UserDialogTest, TimersStopWhenTheWorkerEndsByItselfAndOnExit) {
 TEST_F(UserDialogTest, EveryUpdateNamesControlsOfTheWindow) {
   ASSERT_NE(Open(1004), nullptr);
   ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());
+  ExpectEveryControlNamed();
 }
 
 }  // namespace

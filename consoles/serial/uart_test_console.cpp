@@ -38,8 +38,10 @@ namespace texts = uart_test_texts;
 
 std::vector<uint8_t> UartRawPacket(const std::vector<uint8_t>& bytes) {
   const size_t count = std::min(bytes.size(), kUartTestMaxBytes);
-  std::vector<uint8_t> packet{CMD_UART_RAW, 0x00, static_cast<uint8_t>(count), 0x00};
-  packet.insert(packet.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+  std::vector<uint8_t> packet(4 + count, 0x00);
+  packet[0] = CMD_UART_RAW;
+  packet[2] = static_cast<uint8_t>(count);  // the length word; at most 60 needs no high byte
+  std::copy_n(bytes.begin(), count, packet.begin() + 4);
   return packet;
 }
 

@@ -30,7 +30,9 @@ TEST(J1708Frame, MidDataAndChecksumOptions) {
     SCOPED_TRACE(c.name);
     const Bytes frame = J1708Frame(c.mid, c.data, c.encs, c.csm);
     EXPECT_EQ(frame, c.expected);
-    if (c.encs && c.csm) EXPECT_EQ(test::Sum(frame), 0) << "a J1708 message sums to 0";
+    if (c.encs && c.csm) {
+      EXPECT_EQ(test::Sum(frame), 0) << "a J1708 message sums to 0";
+    }
   }
 }
 

@@ -31,6 +31,7 @@ Kw1281Console::Kw1281Console(ConsoleTimers& timers)
     : ConsoleLogic(timers), panel_(Kw1281Profile().panel, image, baudIndex) {
   SetPanel(&panel_);
   LoadDefaultSettings();
+  g_KW1281BlockCounter.store(0);  // no worker runs while a console window is being made
 }
 
 void Kw1281Console::LoadDefaultSettings() { image = Kw1281Profile().defaultImage(); }

@@ -167,7 +167,8 @@ UiUpdate UartTestConsole::OnBnClickedRdIntf() {
   UiUpdate update;
   uint8_t flags = 0;
   uint8_t value = 0;
-  if (ReadRegister(0x00, flags) == 0 || ReadRegister(kRegSleep, value) == 0) return update;
+  ReadRegister(0x00, flags);  // read as the chip expects; its value is not shown
+  if (ReadRegister(kRegSleep, value) == 0) return update;  // the read showed its own box
   char text[8];
   std::snprintf(text, sizeof text, "0x%.2X ", value);
   return update.SetText(kIntfValue, text);

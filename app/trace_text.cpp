@@ -7,8 +7,6 @@
 
 namespace vq {
 
-std::atomic<int> g_KW1281LinkUp{0};
-
 const TraceColumn kTraceColumns[8] = {
     {" SN", 60, ColumnAlign::kCenter},
     {"DIR", 60, ColumnAlign::kCenter},
@@ -255,8 +253,6 @@ TraceRowTexts FormatTraceRow(const MessageRecord& record, uint32_t previousTime)
   row.length = FormatLengthText(record);
   row.data = FormatDataText(record);
   row.status = FormatStatusText(record);
-  // Only the list's rendering tells the KW1281 console that its link is up.
-  if (IsSlowInitSuccess(record)) g_KW1281LinkUp.store(1);
   return row;
 }
 

@@ -11,12 +11,7 @@
 
 namespace vq {
 
-// Set when the list renders a successful 5-baud initialisation reply (the KW1281 console's
-// keep-alive waits for it). The .txt export and the detail dialog never set it.
-extern std::atomic<int> g_KW1281LinkUp;
-
-// Columns 4, 5, 6 and 7 of the list. The data text is upper-cased. These four never touch
-// g_KW1281LinkUp, so the .txt export can share them. Every count a record carries is bounded by
+// Columns 4, 5, 6 and 7 of the list. The data text is upper-cased. Every count a record carries is bounded by
 // the record: a byte frame's count to the 260 data bytes, a J1850 frame to 12 bytes (its IFR
 // bytes to what fits after it), a CAN frame's data to 8 bytes whatever its DLC says.
 std::string FormatBusText(const MessageRecord& record);     // "CAN", "UART", "J1850", "-"
@@ -27,8 +22,8 @@ std::string FormatStatusText(const MessageRecord& record);
 bool IsSlowInitSuccess(const MessageRecord& record);
 
 // All eight columns of one list row; `previousTime` is the time of the row above (the first row
-// of a page passes its own time, giving " +0"). This is the list's rendering: for a successful
-// slow-initialisation reply it sets g_KW1281LinkUp to 1.
+// of a page passes its own time, giving " +0"). Rendering changes no state: the KW1281 link is
+// taken up by its worker, where the reply is received.
 struct TraceRowTexts {
   std::string number, direction, time, relativeTime, bus, length, data, status;
   const std::string& Column(int column) const;
@@ -42,10 +37,10 @@ struct TraceRowColors {
 };
 TraceRowColors TraceRowColorsFor(const MessageRecord& record);
 
-// One line of the .txt listing, without the line break. Does not set g_KW1281LinkUp.
+// One line of the .txt listing, without the line break.
 std::string FormatTxtLine(const MessageRecord& record);
 
-// The detail dialog's fields. Does not set g_KW1281LinkUp.
+// The detail dialog's fields.
 struct TraceDetailTexts {
   std::string number;     // 1283
   std::string direction;  // 1284

@@ -1,5 +1,6 @@
 #include "consoles/serial/kline_worker.h"
 
+#include "app/trace_text.h"
 #include "device/frame_layouts.h"
 
 namespace vq {
@@ -8,6 +9,7 @@ std::atomic<uint8_t> g_FastInitLowTime{0};
 std::atomic<uint8_t> g_FastInitHighTime{0};
 std::atomic<uint8_t> g_SlowInitAddress{0};
 std::atomic<uint8_t> g_KW1281BlockCounter{0};
+std::atomic<int> g_KW1281LinkUp{0};
 
 const ExitTexts kISO14230ExitTexts{
     "Device error! write RD",
@@ -38,11 +40,13 @@ WorkerHooks KLineHooks(const ExitTexts& texts) {
   return hooks;
 }
 
-RecordAction UpdateKW1281BlockCounter(ExchangeLoop&, MessageRecord&, const ReplyPacket& reply) {
+// The KW1281 block counter and link, from the received frame itself (not from its display).
+RecordAction UpdateKW1281State(ExchangeLoop&, MessageRecord& record, const ReplyPacket& reply) {
   // Only a frame whose byte 1 was really received says anything about the block counter.
   if (reply.frameBytes >= 2) {
     g_KW1281BlockCounter.store(static_cast<uint8_t>(reply.payload[1] + 1), std::memory_order_relaxed);
   }
+  if (reply.frameBytes >= 1 && IsSlowInitSuccess(record)) g_KW1281LinkUp.store(1);
   return RecordAction::kAppend;
 }
 
@@ -54,7 +58,7 @@ uint32_t ISO14230ThreadProc(Iso14230Console& /*console*/) {
 
 uint32_t KLineThreadProc(ConsoleLogic& /*console*/) {
   WorkerHooks hooks = KLineHooks(kDeviceExitTexts);
-  hooks.onByteFrame = UpdateKW1281BlockCounter;
+  hooks.onByteFrame = UpdateKW1281State;
   return RunExchangeLoop(hooks);
 }
 

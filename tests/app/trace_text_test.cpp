@@ -88,12 +88,7 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-class LinkUpFlag : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = g_KW1281LinkUp.exchange(0); }
-  void TearDown() override { g_KW1281LinkUp.store(saved_); }
-  int saved_ = 0;
-};
+class LinkUpFlag : public ::testing::Test {};
 
 // ---- The list's columns ----------------------------------------------------------------------
 
@@ -176,22 +171,10 @@ TEST_P(ListColumns, ShowTheRecordLikeTheMonitor) {
 INSTANTIATE_TEST_SUITE_P(Records, ListColumns, ::testing::ValuesIn(ListCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LinkUpFlag, OnlyTheListsRenderingOfASuccessfulSlowInitSetsIt) {
-  const MessageRecord failed = SlowInitReply(0x1A);
-  FormatTraceRow(failed, 0);
-  EXPECT_EQ(g_KW1281LinkUp.load(), 0);
-
-  const MessageRecord ok = SlowInitReply(0);
-  EXPECT_TRUE(IsSlowInitSuccess(ok));
-  EXPECT_FALSE(IsSlowInitSuccess(failed));
+TEST_F(LinkUpFlag, ASuccessfulSlowInitIsTheReceivedReportWithoutError) {
+  EXPECT_TRUE(IsSlowInitSuccess(SlowInitReply(0)));
+  EXPECT_FALSE(IsSlowInitSuccess(SlowInitReply(0x1A)));
   EXPECT_FALSE(IsSlowInitSuccess(SlowInitSent()));
-  FormatTxtLine(ok);
-  FormatDataText(ok);
-  FormatTraceDetail(ok);
-  EXPECT_EQ(g_KW1281LinkUp.load(), 0) << "the export, the formatters and the detail leave it alone";
-
-  FormatTraceRow(ok, 0);
-  EXPECT_EQ(g_KW1281LinkUp.load(), 1);
 }
 
 TEST(TraceRow, NumberDirectionTimeAndRelativeTime) {

@@ -6,6 +6,7 @@
 #include "usb/emulated/lin_slave_peer.h"
 #include "usb/emulated/can_engine.h"
 #include "usb/emulated/mode_peers.h"
+#include "usb/emulated/uart_peers.h"
 
 namespace vq::emu {
 
@@ -15,6 +16,10 @@ std::shared_ptr<BusPeer> MakeDefaultPeer() {
   // peers->Add(StartedAs(family, mode), [] { return std::make_shared<SomePeer>(); });
   for (uint8_t mode : {0x82, 0xA2}) peers->Add(StartedAs(2, mode), [] { return std::make_shared<LinSlavePeer>(); });
   peers->Add(StartedInFamily(1), MakeCanBusPeer);
+  peers->Add(StartedAs(2, kStartModeUserFrame), [] { return std::make_shared<UserFramePeer>(); });
+  peers->Add(StartedAs(2, kStartModeSciHalfDuplex), [] { return std::make_shared<SciPeer>(); });
+  peers->Add(StartedAs(2, kStartModeSciDuplex), [] { return std::make_shared<SciPeer>(); });
+  peers->Add(StartedAs(2, kStartModeUart), [] { return std::make_shared<UartLoopbackPeer>(); });
   return peers;
 }
 

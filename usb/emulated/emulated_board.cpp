@@ -271,8 +271,7 @@ PeerNote Process(EmulatedBoard::State& s, const uint8_t* p, size_t n) {
       size_t length = std::min<size_t>(Le16(p + 2), n - 4);
       note.kind = PeerNote::Kind::kRaw;
       note.bytes.assign(p + 4, p + 4 + length);
-      s.replies.push_back(PendingReply{true, false, {}});
-      break;
+      break;  // no reply: the host logs the bytes as written and polls for what comes back
     }
     case 0xA0: {  // poll, or transmit when bit 7 of byte 1 is set and the image is there
       bool taken = n >= kImageOffset + kRecordSize && (p[1] & 0x80);

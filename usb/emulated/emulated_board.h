@@ -12,7 +12,7 @@
 //   'V'  0x56          -> logged only; no reply.
 //   'W'  0x57 data     -> the bytes are kept per target; a 0x3F write is one frame for the UART
 //                         engine's FIFO: kept in order and handed to the bus peer; no reply.
-//   0x60 raw UART      -> an exchange reply (below); the bytes are kept.
+//   0x60 raw UART      -> the bytes go out on the UART (to the bus peer); no reply.
 //   0xA0 poll/transmit -> an exchange reply; with bit 7 of byte 1 set the 16-byte frame image is
 //                         taken and the reply carries REPLY_TX_DONE.
 //   0xB1 / 0xB2        -> the engine starts (mode, family) / stops; no reply.

@@ -29,8 +29,11 @@ void KLineRegisterPanel::AddEditRows(QGridLayout* grid, const std::vector<PanelE
   QWidget* owner = grid->parentWidget();
   int row = firstRow;
   for (const PanelEditConfig& edit : edits) {
-    grid->addWidget(new QLabel(Utf8(edit.label), owner), row, 0);
-    grid->addWidget(MakeDecimalEdit(edit.id, edit.maxLength, owner), row, 1);
+    auto* label = new QLabel(Utf8(edit.label), owner);
+    QLineEdit* field = MakeDecimalEdit(edit.id, edit.maxLength, owner);
+    label->setBuddy(field);  // the label names the edit (screen readers)
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1);
     grid->addWidget(new QLabel(Utf8(edit.unit), owner), row, 2);
     ++row;
   }
@@ -98,9 +101,11 @@ KLineRegisterPanel::KLineRegisterPanel(const KLinePanelConfig& config, QWidget* 
     slowInitGroup_ = new QGroupBox(Utf8(config.slowInitTitle), this);
     auto* slow = new QGridLayout(slowInitGroup_);
     slow->addWidget(Numbered(new QCheckBox(Utf8(config.autoBaudText), slowInitGroup_), kAutoBaud), 0, 0, 1, 3);
-    slow->addWidget(new QLabel(Utf8(config.triggerAddrLabel), slowInitGroup_), 1, 0);
+    auto* triggerLabel = new QLabel(Utf8(config.triggerAddrLabel), slowInitGroup_);
+    slow->addWidget(triggerLabel, 1, 0);
     auto* trigger = Numbered(new CEditHex(slowInitGroup_), kTriggerAddr);
     trigger->setMaxLength(2);
+    triggerLabel->setBuddy(trigger);
     slow->addWidget(trigger, 1, 1);
     AddEditRows(slow, config.slowInitEdits, 2);
     const int conbRow = 2 + static_cast<int>(config.slowInitEdits.size());
@@ -111,9 +116,11 @@ KLineRegisterPanel::KLineRegisterPanel(const KLinePanelConfig& config, QWidget* 
 
   if (config.bitAdjLabel != nullptr) {
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(Utf8(config.bitAdjLabel), this));
+    auto* label = new QLabel(Utf8(config.bitAdjLabel), this);
+    row->addWidget(label);
     auto* bitadj = Numbered(new CEditHex(this), kBitAdj);
     bitadj->setMaxLength(2);
+    label->setBuddy(bitadj);
     row->addWidget(bitadj);
     row->addStretch(1);
     column->addLayout(row);

@@ -5,6 +5,11 @@
 #include "consoles/serial/qt/dialog_14230.h"
 #include "consoles/serial/qt/dialog_vpw.h"
 #include "consoles/serial/qt/dialog_lin.h"
+#include "consoles/serial/qt/dialog_j1708.h"
+#include "consoles/serial/qt/dialog_kw1281.h"
+#include "consoles/serial/qt/dialog_sci.h"
+#include "consoles/serial/qt/dialog_test_uart.h"
+#include "consoles/serial/qt/dialog_user.h"
 
 namespace vq {
 
@@ -14,6 +19,11 @@ void RegisterSerialConsoles(CDialogMainA& mainDialog) {
   mainDialog.RegisterConsole(1007, [](ConsoleHost* host) -> ConsoleDialog* { return new CDialogVpw(host, false); });
   mainDialog.RegisterConsole(1008, [](ConsoleHost* host) -> ConsoleDialog* { return new CDialogVpw(host, true); });
   mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kLin).buttonId, ConsoleFactoryOf<CDiaglogLin>());
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kKw1281).buttonId, ConsoleFactoryOf<CDialogKW1281>());
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kJ1708).buttonId, ConsoleFactoryOf<CDialogJ1708>());
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kUser).buttonId, ConsoleFactoryOf<CDialogUser>());
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kSci).buttonId, ConsoleFactoryOf<CDialogSCI>());
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kTestUart).buttonId, ConsoleFactoryOf<CDiaglogTestUart>());
 }
 
 }  // namespace vq

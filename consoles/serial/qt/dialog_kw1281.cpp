@@ -1,0 +1,87 @@
+#include "consoles/serial/qt/dialog_kw1281.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "consoles/serial/kw1281_profile.h"
+#include "consoles/serial/qt/kline_register_panel.h"
+#include "consoles/serial/qt/user_frame_widgets.h"
+
+namespace vq {
+
+using namespace kw1281_ids;
+
+namespace {
+
+const char* const kInitTypeItems[4] = {"000:no Init", "001:Fast Init.", "010:Slow Init", "011: User"};
+
+const std::vector<ConsoleButton> kButtons = {
+    {kSetAndRun, "Set and Run", ButtonRole::kStart},
+    {kStop, "Stop", ButtonRole::kStop},
+    {kSend, "Send", ButtonRole::kRun},
+    {kInitialization, "Initialization", ButtonRole::kRun},
+    {kDefaultSet, "Default Set", ButtonRole::kAction},
+    {kExit, "Exit", ButtonRole::kExit},
+};
+
+}  // namespace
+
+CDialogKW1281::CDialogKW1281(ConsoleHost* host)
+    : ConsoleDialog(host, ConsoleEntryFor(ConsoleId::kKw1281).captions),
+      logic_(Adopt(std::make_unique<Kw1281Console>(Timers()))) {
+  setWindowTitle(Utf8(kw1281_texts::kCaption));
+  BuildControls();
+  AttachLogic();
+}
+
+void CDialogKW1281::BuildControls() {
+  auto* columns = new QHBoxLayout(this);
+  auto* panel = new KLineRegisterPanel(Kw1281Profile().panel, this);
+  columns->addWidget(panel);
+  // The slow-initialisation group and the fixed registers make a column of their own, so the
+  // window keeps within a 768-pixel screen.
+  auto* middle = new QVBoxLayout;
+  columns->addLayout(middle);
+  QGroupBox* slowInit = panel->SlowInitGroup();
+  panel->layout()->removeWidget(slowInit);
+  middle->addWidget(slowInit);
+  auto* other = new QGroupBox(QStringLiteral("OTHER Register:"), this);
+  auto* otherRow = new QVBoxLayout(other);
+  otherRow->addWidget(new QLabel(QStringLiteral("UFLENCON = 0x80\nUFRMV = 0xE1\nUFLAND = 0xFF"), other));
+  middle->addWidget(other);
+  middle->addStretch(1);
+
+  auto* right = new QVBoxLayout;
+  columns->addLayout(right);
+
+  // The block: LEN, CNT and ETX are added to the data.
+  auto* blockGroup = new QGroupBox(QStringLiteral("KW1281 Standard Frame"), this);
+  auto* block = new QGridLayout(blockGroup);
+  AddLabelled(block, "Init.Type:", ItemsCombo(kInitType, kInitTypeItems, blockGroup), 0, 0, 3);
+  AddLabelled(block, "DLC", ReadOnlyEdit(kDlc, blockGroup), 1, 0);
+  AddLabelled(block, "LenByte", ReadOnlyEdit(kLenByte, blockGroup), 1, 2);
+  AddLabelled(block, "Data:", Numbered(new CEditHexMulti(blockGroup), kData), 2, 0, 3);
+  block->addWidget(new QLabel(QStringLiteral("Data (Do not include LEN/CNT/ETX bytes)"), blockGroup), 3, 0, 1, 3);
+  block->addWidget(new QLabel(QStringLiteral("ETX= 0x03"), blockGroup), 3, 3);
+  AddLoopRow(block, 4, kLoop, kLoopPeriod);
+  right->addWidget(blockGroup);
+
+  auto* keepAliveGroup = new QGroupBox(QStringLiteral("Tester Present Frame Data"), this);
+  auto* keepAlive = new QGridLayout(keepAliveGroup);
+  keepAlive->addWidget(Numbered(new QCheckBox(QStringLiteral("Enable"), keepAliveGroup), kKeepAliveEnable), 0, 0);
+  AddLabelled(keepAlive, "Time:", KLineRegisterPanel::MakeDecimalEdit(kKeepAlivePeriod, 4, keepAliveGroup), 0, 1);
+  keepAlive->addWidget(new QLabel(QStringLiteral("ms"), keepAliveGroup), 0, 3);
+  QWidget* keepAliveData = HexEdit(kKeepAliveData, 0, keepAliveGroup);
+  keepAliveData->setAccessibleName(keepAliveGroup->title());
+  keepAlive->addWidget(keepAliveData, 1, 0, 1, 4);
+  right->addWidget(keepAliveGroup);
+
+  right->addLayout(MakeButtons(kButtons, 2));
+  right->addStretch(1);
+}
+
+}  // namespace vq

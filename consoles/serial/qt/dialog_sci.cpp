@@ -1,0 +1,80 @@
+#include "consoles/serial/qt/dialog_sci.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "consoles/serial/qt/kline_register_panel.h"
+#include "consoles/serial/qt/user_frame_widgets.h"
+#include "consoles/serial/sci_profile.h"
+#include "platform/message_box.h"
+
+namespace vq {
+
+using namespace sci_ids;
+
+namespace {
+
+const char* const kSciDataParityItems[3] = {"8 Bits ,NULL Parity", "8 Bits,EVEN", "8 Bits,ODD"};
+
+const std::vector<ConsoleButton> kButtons = {
+    {kSetAndRun, "Set and Run", ButtonRole::kStart},
+    {kStop, "Stop", ButtonRole::kStop},
+    {kSend, "Send", ButtonRole::kRun},
+    {kDefaultSet, "Default Set", ButtonRole::kAction},
+    {kExit, "Exit", ButtonRole::kExit},
+};
+
+}  // namespace
+
+CDialogSCI::CDialogSCI(ConsoleHost* host)
+    : ConsoleDialog(host, ConsoleEntryFor(ConsoleId::kSci).captions),
+      logic_(Adopt(std::make_unique<SciConsole>(Timers()))) {
+  setWindowTitle(QStringLiteral("SCI"));
+  BuildControls();
+  AttachLogic();
+}
+
+void CDialogSCI::BuildControls() {
+  auto* columns = new QHBoxLayout(this);
+  auto* panel = new KLineRegisterPanel(SciProfile().panel, this);
+  columns->addWidget(panel);
+  // The two SCI modes are this console's choice; the other frame modes are shown disabled.
+  QGroupBox* fmod = panel->FmodGroup();
+  fmod->layout()->addWidget(Numbered(new QRadioButton(QStringLiteral("100--SCI Half-Duplex"), fmod), kFmodHalfDuplex));
+  fmod->layout()->addWidget(Numbered(new QRadioButton(QStringLiteral("101--SCI Duplex"), fmod), kFmodDuplex));
+  if (auto* dataParity = panel->findChild<QComboBox*>(QString::number(kline_ids::kDataParity))) {
+    for (int i = 0; i < 3; ++i) dataParity->setItemText(i, Utf8(kSciDataParityItems[i]));
+  }
+
+  auto* right = new QVBoxLayout;
+  columns->addLayout(right);
+  auto* checkGroup = new QGroupBox(QStringLiteral("Frame Check and Length Config"), this);
+  auto* check = new QGridLayout(checkGroup);
+  int row = AddFrameCheckBoxes(
+      check, {kRxByteCheck, kTxByteCheck, kReverseCheck, kLastByteCheck, kChksum, kFrameLength});
+  AddLabelled(check, "CHKMOD:", DigitCombo(kChkmod, 1, checkGroup), row++, 0);
+  AddLabelled(check, "OFFSET:", DigitCombo(kOffset, 7, checkGroup), row++, 0);
+  AddLabelled(check, "LRR:", DigitCombo(kLrr, 7, checkGroup), row++, 0);
+  AddLabelled(check, "LENP:", DigitCombo(kLenp, 7, checkGroup), row++, 0);
+  AddLabelled(check, "UFLAND:", HexEdit(kUfland, 2, checkGroup), row++, 0);
+  right->addWidget(checkGroup);
+
+  auto* frameGroup = new QGroupBox(QStringLiteral("SCI Frame"), this);
+  auto* frame = new QGridLayout(frameGroup);
+  AddLabelled(frame, "Data:", Numbered(new CEditHexMulti(frameGroup), kData), 0, 0, 3);
+  AddLabelled(frame, "DLC", ReadOnlyEdit(kDlc, frameGroup), 1, 0);
+  right->addWidget(frameGroup);
+
+  right->addLayout(MakeButtons(kButtons, 2));
+  right->addStretch(1);
+}
+
+void CDialogSCI::ShowDownloadError() {
+  ShowMessageBox(sci_texts::kDownloadError, sci_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation);
+}
+
+}  // namespace vq

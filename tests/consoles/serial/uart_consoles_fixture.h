@@ -1,0 +1,78 @@
+// What the user-frame, SCI and UART test consoles' logic tests share: a mailbox watched directly
+// (a run flag set as if a worker ran, nothing taking the packet), and the emulated board bound as
+// the USB library for the downloads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "device/usb_link.h"
+#include "usb/emulated/emulated_board.h"
+
+namespace vq::test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes Range(size_t n, uint8_t first = 1) {
+  Bytes bytes(n);
+  std::iota(bytes.begin(), bytes.end(), first);
+  return bytes;
+}
+
+inline uint8_t Sum(const Bytes& bytes) {
+  return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
+}
+
+// A hex text of the bytes, as a user types it.
+inline std::string HexOf(const Bytes& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (uint8_t b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 0xF];
+  }
+  return text;
+}
+
+class MailboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_ProtocolRunning = 1;  // as if a worker ran; nothing takes the packet
+    g_SendFrameRequest = 0;
+  }
+  void TearDown() override {
+    g_ProtocolRunning = 0;
+    g_SendFrameRequest = 0;
+  }
+  // The packet waiting in the mailbox; empty when none waits.
+  static Bytes Queued() {
+    if (!g_SendFrameRequest.load()) return {};
+    const size_t length = g_TxFramePacket[2] | (g_TxFramePacket[3] << 8);
+    return Bytes(g_TxFramePacket, g_TxFramePacket + 4 + length);
+  }
+  // What the worker does with it.
+  static void WorkerTakes() { g_SendFrameRequest = 0; }
+};
+
+// The emulated board as the connected device, its log cleared.
+class BoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BindUsbEntryPoints(emu::EntryPoints());
+    emu::ResetBoards();
+    emu::SetLatencyMs(0);
+    g_DeviceNumber = 0;
+    ASSERT_EQ(OpenUsbDevice(), 1);
+    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
+    emu::Board().ClearLog();
+  }
+  void TearDown() override {
+    CloseUsbDevice();
+    emu::ResetBoards();
+  }
+};
+
+}  // namespace vq::test

@@ -238,6 +238,19 @@ TEST_F(DialogLinTest, EditorSingleRangeAndBulkFromTheConsole) {
   EXPECT_TRUE(EditorControl<QRadioButton>(1009)->isChecked());
 }
 
+// Untouched defaults: Set and Run, Send, and the node's answer to the master's header follows the
+// frame in the monitor.
+TEST_F(DialogLinTest, DefaultsSendAndTheNodeAnswers) {
+  ConnectBoard(0);
+  console_ = Open();
+  Click(1014);
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  Click(1015);
+  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("OUT", "30 00 01 02 03 04 05 06 07 "); }));
+  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("IN", "30 C0 C1 C2 C3 C4 C5 C6 C7 DD "); }));
+  Click(1003);
+}
+
 TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextStart) {
   ConnectBoard(0);
   console_ = Open();
@@ -259,10 +272,12 @@ TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextS
   EXPECT_TRUE(Control(1015)->isEnabled());
   EXPECT_TRUE(Main().TraceTimerActive());
 
-  // A master frame with data: the node gets it with the checksum the console shows.
+  // A master frame with data (the diagnostic master request, the master's own ID): the node gets
+  // it with the checksum the console shows.
+  Control<QLineEdit>(1061)->setText("60");
   Click(1015);
   ASSERT_TRUE(PumpUntil([&] { return node->Consumed().size() == 1; }));
-  EXPECT_EQ(node->Consumed()[0].id, 0x30);
+  EXPECT_EQ(node->Consumed()[0].id, 0x3C);
   EXPECT_EQ(node->Consumed()[0].data, (Bytes{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(QStringLiteral("%1").arg(node->Consumed()[0].checksum, 2, 16, QChar('0')).toUpper(),
             Control<QLineEdit>(1062)->text());
@@ -325,9 +340,11 @@ TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextS
   EXPECT_EQ(emu::LinSlavePeer::TableEntry(emu::Board(), 0x30), 0xB8);
   EXPECT_EQ(emu::LinSlavePeer::TableEntry(emu::Board(), 0x10), 0xD0);
   EXPECT_EQ(emu::Board().Block(0x30), (Bytes{0x55, 0x66, 0, 0, 0, 0, 0, 0}));
+  // The node follows the chip's new table: its answer to 0x30 carries the enhanced checksum.
   Click(1015);
-  ASSERT_TRUE(PumpUntil([&] { return node->Consumed().size() == 1; }));
-  EXPECT_EQ(node->Consumed()[0].checksum, 0xF2);
+  ASSERT_TRUE(PumpUntil([&] { return node->Answered().size() == 1; }));
+  EXPECT_EQ(node->Answered()[0].checksum, 0xEC);
+  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("IN", "30 C0 C1 C2 C3 C4 C5 C6 C7 EC "); }));
   Click(1003);
   EXPECT_TRUE(Control(1014)->isEnabled());
 }

@@ -120,8 +120,8 @@ class LinConsole : public ConsoleLogic {
  private:
   UiUpdate OnMasterIdText(const std::string& text);
   UiUpdate OnMasterDataText(const std::string& text);
-  // The master data after a change of its edit or of the master ID: padded with zeros or cut to
-  // ID_LEN, when the ID prescribes one.
+  // The master data after a change of its edit or of the master ID: padded (with zeros, or with
+  // the bytes an earlier, shorter ID cut off) or cut to ID_LEN, when the ID prescribes one.
   UiUpdate NormaliseMasterData();
   UiUpdate ShowMasterData() const;
 

@@ -111,6 +111,13 @@ UiUpdate LinConsole::UpdateControls() {
   return update;
 }
 
+UiUpdate LinConsole::OnIdTableChanged() {
+  UiUpdate update = UpdateChecksum();
+  update.Append(EnableMasterData());
+  update.Append(NormaliseMasterData());
+  return update;
+}
+
 std::vector<std::array<std::string, 7>> LinConsole::IdListRows() const {
   std::vector<std::array<std::string, 7>> rows;
   rows.reserve(kLinIdCount);

@@ -87,6 +87,9 @@ class LinConsole : public ConsoleLogic {
   UiUpdate UpdateChecksum();
   // The master data edit is usable only while the master ID's entry has SRP 0.
   UiUpdate EnableMasterData() const;
+  // The ID table changed (the editor's OK or a bulk button): ID_LEN, the data, DLC, CS and the data
+  // edit's enabling follow the master ID's entry at once, as after a change of the master ID.
+  UiUpdate OnIdTableChanged();
   // The seven cells of every row of the ID list.
   std::vector<std::array<std::string, 7>> IdListRows() const;
 

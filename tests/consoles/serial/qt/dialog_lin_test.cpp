@@ -13,9 +13,11 @@
 #include <cstring>
 #include <memory>
 
+#include "app/hex_text.h"
 #include "app/qt/list_message.h"
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
+#include "consoles/serial/lin_id_table.h"
 #include "consoles/serial/qt/dialog_lin.h"
 #include "consoles/serial/qt/edit_id_table.h"
 #include "consoles/serial/qt/serial_consoles.h"
@@ -249,6 +251,27 @@ TEST_F(DialogLinTest, DefaultsSendAndTheNodeAnswers) {
   EXPECT_TRUE(PumpUntil([this] { return MonitorShows("OUT", "30 00 01 02 03 04 05 06 07 "); }));
   EXPECT_TRUE(PumpUntil([this] { return MonitorShows("IN", "30 C0 C1 C2 C3 C4 C5 C6 C7 DD "); }));
   Click(1003);
+}
+
+// The master frame follows the table at once: ID_LEN, DLC, the data and CS never show what the
+// entry of the master ID said before the editor changed it.
+TEST_F(DialogLinTest, MasterFrameFollowsTheTableTheEditorChanges) {
+  console_ = Open();
+  console_->OnNMDblclkIdTable(48);
+  EditorControl<QComboBox>(1029)->setCurrentIndex(1);  // enhanced
+  EditorControl<QComboBox>(1028)->setCurrentIndex(1);  // two bytes
+  ClickEditor(1);
+  EXPECT_EQ(Control<QLineEdit>(1063)->text(), "2");
+  EXPECT_EQ(Control<QLineEdit>(1059)->text(), "2");
+  EXPECT_EQ(Control<QPlainTextEdit>(1060)->toPlainText(), "00 01 ");
+  const uint8_t data[2] = {0x00, 0x01};
+  EXPECT_EQ(Control<QLineEdit>(1062)->text().toStdString(), HexByteText(LinEnhancedChecksum(0x30, data, 2)));
+
+  // A bulk button: the LIN lengths again, the data back to eight bytes.
+  ClickEditor(1015);
+  EXPECT_EQ(Control<QLineEdit>(1063)->text(), "8");
+  EXPECT_EQ(Control<QPlainTextEdit>(1060)->toPlainText(), "00 01 02 03 04 05 06 07 ");
+  EXPECT_EQ(Control<QLineEdit>(1062)->text(), "F2");
 }
 
 TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextStart) {

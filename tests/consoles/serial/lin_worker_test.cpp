@@ -327,7 +327,7 @@ TEST_F(LinOnBoard, SlaveNodeAnswersPublishedHeadersSentWithDataAndConsumesTheRes
   const Case cases[] = {
       {{0x30, 0, 1, 2, 3, 4, 5, 6, 7}, true},    // the console's default frame
       {{0x10, 0xAA, 0xBB}, true},
-      {{0x3C, 0, 1, 2, 3, 4, 5, 6, 7}, false},  // the diagnostic master request: the master's
+      {{0x3C, 0, 1, 2, 3, 4, 5, 6, 7}, false},  // the diagnostic master request is the master's
       {{0x20, 1, 2, 3, 4}, false},
   };
   for (const Case& c : cases) {

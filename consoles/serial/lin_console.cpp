@@ -111,6 +111,13 @@ UiUpdate LinConsole::UpdateControls() {
   return update;
 }
 
+UiUpdate LinConsole::OnIdTableChanged() {
+  UiUpdate update = UpdateChecksum();
+  update.Append(EnableMasterData());
+  update.Append(NormaliseMasterData());
+  return update;
+}
+
 std::vector<std::array<std::string, 7>> LinConsole::IdListRows() const {
   std::vector<std::array<std::string, 7>> rows;
   rows.reserve(kLinIdCount);
@@ -134,7 +141,8 @@ std::vector<uint8_t> LinConsole::MasterFrame() const {
 
 UiUpdate LinConsole::NormaliseMasterData() {
   if (idLen == 0) return ShowMasterData();
-  for (int i = masterDataCount; i < idLen; ++i) masterData[static_cast<size_t>(i)] = 0;
+  // Past the count the data holds zeros (typed data clears the rest) or the bytes a shorter ID cut
+  // off, which a longer ID takes back: typing an ID passes through others, key by key.
   masterDataCount = idLen;
   UiUpdate update = ShowMasterData();
   update.Append(UpdateChecksum());

@@ -87,6 +87,9 @@ class LinConsole : public ConsoleLogic {
   UiUpdate UpdateChecksum();
   // The master data edit is usable only while the master ID's entry has SRP 0.
   UiUpdate EnableMasterData() const;
+  // The ID table changed (the editor's OK or a bulk button): ID_LEN, the data, DLC, CS and the data
+  // edit's enabling follow the master ID's entry at once, as after a change of the master ID.
+  UiUpdate OnIdTableChanged();
   // The seven cells of every row of the ID list.
   std::vector<std::array<std::string, 7>> IdListRows() const;
 
@@ -120,8 +123,8 @@ class LinConsole : public ConsoleLogic {
  private:
   UiUpdate OnMasterIdText(const std::string& text);
   UiUpdate OnMasterDataText(const std::string& text);
-  // The master data after a change of its edit or of the master ID: padded with zeros or cut to
-  // ID_LEN, when the ID prescribes one.
+  // The master data after a change of its edit or of the master ID: padded (with zeros, or with
+  // the bytes an earlier, shorter ID cut off) or cut to ID_LEN, when the ID prescribes one.
   UiUpdate NormaliseMasterData();
   UiUpdate ShowMasterData() const;
 

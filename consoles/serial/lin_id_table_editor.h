@@ -1,8 +1,8 @@
 // The ID-table editor's logic, without a window: the six fields of one entry in a working copy,
 // applied by OK to the current ID or to a range of IDs, and three operations on the whole table
-// that apply at once. It edits the LIN console's table in place; the console refreshes its list
-// after every change (Result::tableChanged) and, after OK, selects the current ID's row and
-// enables or disables its master data edit.
+// that apply at once. It edits the LIN console's table in place; after every change
+// (Result::tableChanged) the console refreshes its list and its master frame (ID_LEN, data, CS,
+// the data edit's enabling), and after OK it also selects the current ID's row.
 #pragma once
 
 #include <cstddef>
@@ -53,9 +53,9 @@ class LinIdTableEditor : public ControlEventSink {
 
   struct Result {
     UiUpdate update;            // for the editor's window
-    bool tableChanged = false;  // the console refills its list
+    bool tableChanged = false;  // the console refills its list and follows it in its master frame
     bool applied = false;       // OK wrote the working copy: the console also selects the
-                                // current ID's row and runs its master data enabling
+                                // current ID's row
   };
 
   // ---- State ----------------------------------------------------------------------------

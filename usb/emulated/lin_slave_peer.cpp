@@ -28,7 +28,8 @@ bool Enhanced(uint8_t entry) { return (entry & 0x08) != 0; }
 
 LinSlavePeer::LinSlavePeer() {
   published_[0x10] = true;
-  for (unsigned id = 0x30; id <= 0x3D; ++id) published_[id] = true;
+  for (unsigned id = 0x30; id <= 0x3B; ++id) published_[id] = true;
+  published_[0x3D] = true;
 }
 
 std::vector<uint8_t> LinSlavePeer::PublishedData(uint8_t id, size_t length) {
@@ -104,7 +105,8 @@ void LinSlavePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std:
     slaveResponses_.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
     return;
   }
-  if (count > 1) {
+  if (!published_[id]) {
+    if (count == 1) return;  // a header nobody answers
     LinFrame frame;
     frame.id = id;
     frame.data.assign(bytes.begin() + 1, bytes.begin() + static_cast<std::ptrdiff_t>(count));
@@ -112,7 +114,6 @@ void LinSlavePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std:
     consumed_.push_back(std::move(frame));
     return;
   }
-  if (!published_[id]) return;
   LinFrame answer;
   answer.id = id;
   answer.data = PublishedData(id, DataLength(entry));

@@ -1,13 +1,17 @@
 // A LIN slave node behind the chip in LIN mode (start packet [0xB1, 0x82 or 0xA2, 0x02]), with the
 // chip's own share of the bus work: it frames the host's frames and adds their checksums.
 //
-// - A header alone (a frame of one byte, the ID) for an ID the node publishes is answered: the
-//   board then reports a received frame [ID, data, checksum] with the data length the ID table
-//   prescribes (LENC; the node's own length for a free-length ID) and the checksum its CSM asks
-//   for (classic over the data, enhanced over the protected ID and the data). The table is the
-//   chip's: what the host last wrote with 'W' 0x2F (entries never written are the LIN defaults).
-// - A header with data is a frame the master publishes: the node consumes it (kept, with the
-//   checksum the chip put on the bus, for tests to read); no answer.
+// - A header for an ID the node publishes is answered: the board then reports a received frame
+//   [ID, data, checksum] with the data length the ID table prescribes (LENC; the node's own length
+//   for a free-length ID) and the checksum its CSM asks for (classic over the data, enhanced over
+//   the protected ID and the data). The table is the chip's: what the host last wrote with 'W'
+//   0x2F (entries never written are the LIN defaults). The node answers such a header also when
+//   the host handed the chip data for it (the default table marks no ID header-only, so that is
+//   what the console sends): the node's response follows the header at once, and the chip, which
+//   reads the bus back, keeps its own data off it.
+// - A header with data for an ID the node does not publish is a frame the master publishes: the
+//   node consumes it (kept, with the checksum the chip put on the bus, for tests to read); no
+//   answer.
 // - A frame whose header word has bit 15 set is the host's slave response to a header from the
 //   bus (InjectHeader): kept as well.
 // - ScriptChecksumError makes the next answer carry a wrong checksum, reported with the header's
@@ -25,7 +29,8 @@ namespace vq::emu {
 
 class LinSlavePeer : public BusPeer {
  public:
-  // Publishes ID 0x10 and IDs 0x30 to 0x3D.
+  // Publishes ID 0x10, IDs 0x30 to 0x3B and the diagnostic slave response 0x3D (the master
+  // request 0x3C is always the master's).
   LinSlavePeer();
 
   // A frame the chip put on the bus or received from it: the ID, the data and the checksum byte.

@@ -180,7 +180,7 @@ void CDiaglogLin::SelectIdRow(int id) {
   idList_->scrollToItem(idList_->item(id, 0));
 }
 
-void CDiaglogLin::EnableMasterData() { Apply(logic_->EnableMasterData()); }
+void CDiaglogLin::OnIdTableChanged() { Apply(logic_->OnIdTableChanged()); }
 
 void CDiaglogLin::OpenIdTableEditor(int id) {
   logic_->Editor().SetCurrentId(id);

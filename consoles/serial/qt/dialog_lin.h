@@ -33,7 +33,8 @@ class CDiaglogLin : public ConsoleDialog {
   void FillIdTableList();
   // Selects the row of `id` and scrolls it into view.
   void SelectIdRow(int id);
-  void EnableMasterData();
+  // The table changed in the editor: the master frame follows it.
+  void OnIdTableChanged();
 
   // "Modify ID Table": the editor on ID 0.
   void OnBnClickedModifyIdTable();

@@ -114,11 +114,11 @@ void CDialogEditIDTable::ShowCurrentId() { binder_->Apply(logic_.ShowCurrentId()
 void CDialogEditIDTable::ApplyResult(const LinIdTableEditor::Result& result) {
   binder_->Apply(result.update);
   if (m_pLinConsole == nullptr) return;
-  if (result.tableChanged) m_pLinConsole->FillIdTableList();
-  if (result.applied) {
-    m_pLinConsole->SelectIdRow(logic_.currentId);
-    m_pLinConsole->EnableMasterData();
+  if (result.tableChanged) {
+    m_pLinConsole->FillIdTableList();
+    m_pLinConsole->OnIdTableChanged();
   }
+  if (result.applied) m_pLinConsole->SelectIdRow(logic_.currentId);
 }
 
 void CDialogEditIDTable::OnBnClickedOk() { ApplyResult(logic_.OnBnClickedOk()); }

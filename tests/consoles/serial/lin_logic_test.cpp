@@ -388,6 +388,24 @@ TEST_F(LinConsoleTest, MasterDataFollowsTheLengthOfItsId) {
   EXPECT_EQ(console_.MasterFrame().size(), 256u);
 }
 
+// The master ID is read at every keystroke: typing 50 over 48 passes through ID 5 (two bytes).
+// The bytes that ID cut off come back with the next 8-byte ID; bytes never entered stay 0.
+TEST_F(LinConsoleTest, TypingAnIdThroughAShorterOneKeepsTheData) {
+  console_.OnTextChanged(kMasterId, "5");
+  EXPECT_EQ(console_.masterDataCount, 2);
+  UiUpdate update = console_.OnTextChanged(kMasterId, "50");
+  EXPECT_EQ(update.Text(kData), "00 01 02 03 04 05 06 07 ");
+  EXPECT_EQ(update.Text(kDlc), "8");
+  EXPECT_EQ(console_.MasterFrame(), (Bytes{0x32, 0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(update.Text(kChecksum), "E3");
+
+  console_.OnTextChanged(kData, "11 22");
+  update = console_.OnTextChanged(kMasterId, "5");
+  EXPECT_EQ(update.Text(kData), "11 22 ");
+  update = console_.OnTextChanged(kMasterId, "48");
+  EXPECT_EQ(update.Text(kData), "11 22 00 00 00 00 00 00 ");
+}
+
 TEST_F(LinConsoleTest, ChecksumFollowsCsmAndSrpDisablesTheData) {
   console_.image.idTable[0x30] |= 0x08;  // enhanced
   EXPECT_EQ(console_.UpdateChecksum().Text(kChecksum), "F2");

@@ -151,6 +151,7 @@ TEST_F(LinOnBoard, MasterFrameIsLoggedAtItsWriteAndTheSamePassPollsAndReads) {
   StartHeld(LinWorker());
   FakeConsoleTimers timers;
   LinConsole console(timers);
+  console.OnTextChanged(lin_ids::kMasterId, "60");  // the diagnostic master request
   console.OnButton(lin_ids::kSend);
   board().HoldReads(false);
   ASSERT_TRUE(board().WaitForWrite(IsFrame, kWaitMs));
@@ -166,7 +167,7 @@ TEST_F(LinOnBoard, MasterFrameIsLoggedAtItsWriteAndTheSamePassPollsAndReads) {
   const MessageRecord sent = Row(0);
   EXPECT_EQ(sent.direction, 0);
   EXPECT_EQ(sent.info, 9);
-  EXPECT_EQ(Packet(sent.data, sent.data + 9), (Packet{0x30, 0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(Packet(sent.data, sent.data + 9), (Packet{0x3C, 0, 1, 2, 3, 4, 5, 6, 7}));
   // The node consumed it, with the checksum the console showed.
   ASSERT_EQ(peer_->Consumed().size(), 1u);
   EXPECT_EQ(peer_->Consumed()[0].checksum, console.checksum);
@@ -314,6 +315,36 @@ TEST_F(LinOnBoard, SlaveNodeAnswersPublishedIdsByTheTableAndReportsAScriptedChec
     ASSERT_GT(ReadPacket(100, kPacketSize, g_ReplyPacket), 0);
     EXPECT_EQ(ReadLe16(g_ReplyPacket + 2), expected);
   }
+}
+
+// The default table marks no ID header-only, so the console sends every header with data: the
+// node answers the header of an ID it publishes all the same, and consumes the others' frames.
+TEST_F(LinOnBoard, SlaveNodeAnswersPublishedHeadersSentWithDataAndConsumesTheRest) {
+  struct Case {
+    Packet frame;  // ID and data, as the console hands them to the chip
+    bool answered;
+  };
+  const Case cases[] = {
+      {{0x30, 0, 1, 2, 3, 4, 5, 6, 7}, true},    // the console's default frame
+      {{0x10, 0xAA, 0xBB}, true},
+      {{0x3C, 0, 1, 2, 3, 4, 5, 6, 7}, false},  // the diagnostic master request is the master's
+      {{0x20, 1, 2, 3, 4}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.frame[0]));
+    const size_t answered = peer_->Answered().size();
+    const size_t consumed = peer_->Consumed().size();
+    peer_->OnFrameSent(board(), static_cast<uint16_t>(c.frame.size()), c.frame);
+    EXPECT_EQ(peer_->Answered().size(), answered + (c.answered ? 1 : 0));
+    EXPECT_EQ(peer_->Consumed().size(), consumed + (c.answered ? 0 : 1));
+  }
+  // The default frame's answer as the host reads it: eight bytes and the classic checksum.
+  ASSERT_EQ(SendPollCommand(), 1);
+  ASSERT_GT(ReadPacket(100, kPacketSize, g_ReplyPacket), 0);
+  EXPECT_EQ(ReadLe16(g_ReplyPacket + 2), 10);
+  EXPECT_EQ(Packet(g_ReplyPacket + 4, g_ReplyPacket + 14),
+            (Packet{0x30, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xDD}));
+  EXPECT_EQ(peer_->Consumed()[0].checksum, 0xE3);
 }
 
 }  // namespace

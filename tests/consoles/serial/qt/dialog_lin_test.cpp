@@ -13,9 +13,11 @@
 #include <cstring>
 #include <memory>
 
+#include "app/hex_text.h"
 #include "app/qt/list_message.h"
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
+#include "consoles/serial/lin_id_table.h"
 #include "consoles/serial/qt/dialog_lin.h"
 #include "consoles/serial/qt/edit_id_table.h"
 #include "consoles/serial/qt/serial_consoles.h"
@@ -238,6 +240,40 @@ TEST_F(DialogLinTest, EditorSingleRangeAndBulkFromTheConsole) {
   EXPECT_TRUE(EditorControl<QRadioButton>(1009)->isChecked());
 }
 
+// Untouched defaults: Set and Run, Send, and the node's answer to the master's header follows the
+// frame in the monitor.
+TEST_F(DialogLinTest, DefaultsSendAndTheNodeAnswers) {
+  ConnectBoard(0);
+  console_ = Open();
+  Click(1014);
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  Click(1015);
+  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("OUT", "30 00 01 02 03 04 05 06 07 "); }));
+  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("IN", "30 C0 C1 C2 C3 C4 C5 C6 C7 DD "); }));
+  Click(1003);
+}
+
+// The master frame follows the table at once: ID_LEN, DLC, the data and CS never show what the
+// entry of the master ID said before the editor changed it.
+TEST_F(DialogLinTest, MasterFrameFollowsTheTableTheEditorChanges) {
+  console_ = Open();
+  console_->OnNMDblclkIdTable(48);
+  EditorControl<QComboBox>(1029)->setCurrentIndex(1);  // enhanced
+  EditorControl<QComboBox>(1028)->setCurrentIndex(1);  // two bytes
+  ClickEditor(1);
+  EXPECT_EQ(Control<QLineEdit>(1063)->text(), "2");
+  EXPECT_EQ(Control<QLineEdit>(1059)->text(), "2");
+  EXPECT_EQ(Control<QPlainTextEdit>(1060)->toPlainText(), "00 01 ");
+  const uint8_t data[2] = {0x00, 0x01};
+  EXPECT_EQ(Control<QLineEdit>(1062)->text().toStdString(), HexByteText(LinEnhancedChecksum(0x30, data, 2)));
+
+  // A bulk button: the LIN lengths again, the data back to eight bytes.
+  ClickEditor(1015);
+  EXPECT_EQ(Control<QLineEdit>(1063)->text(), "8");
+  EXPECT_EQ(Control<QPlainTextEdit>(1060)->toPlainText(), "00 01 02 03 04 05 06 07 ");
+  EXPECT_EQ(Control<QLineEdit>(1062)->text(), "F2");
+}
+
 TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextStart) {
   ConnectBoard(0);
   console_ = Open();
@@ -259,10 +295,12 @@ TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextS
   EXPECT_TRUE(Control(1015)->isEnabled());
   EXPECT_TRUE(Main().TraceTimerActive());
 
-  // A master frame with data: the node gets it with the checksum the console shows.
+  // A master frame with data (the diagnostic master request, the master's own ID): the node gets
+  // it with the checksum the console shows.
+  Control<QLineEdit>(1061)->setText("60");
   Click(1015);
   ASSERT_TRUE(PumpUntil([&] { return node->Consumed().size() == 1; }));
-  EXPECT_EQ(node->Consumed()[0].id, 0x30);
+  EXPECT_EQ(node->Consumed()[0].id, 0x3C);
   EXPECT_EQ(node->Consumed()[0].data, (Bytes{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(QStringLiteral("%1").arg(node->Consumed()[0].checksum, 2, 16, QChar('0')).toUpper(),
             Control<QLineEdit>(1062)->text());
@@ -325,9 +363,11 @@ TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextS
   EXPECT_EQ(emu::LinSlavePeer::TableEntry(emu::Board(), 0x30), 0xB8);
   EXPECT_EQ(emu::LinSlavePeer::TableEntry(emu::Board(), 0x10), 0xD0);
   EXPECT_EQ(emu::Board().Block(0x30), (Bytes{0x55, 0x66, 0, 0, 0, 0, 0, 0}));
+  // The node follows the chip's new table: its answer to 0x30 carries the enhanced checksum.
   Click(1015);
-  ASSERT_TRUE(PumpUntil([&] { return node->Consumed().size() == 1; }));
-  EXPECT_EQ(node->Consumed()[0].checksum, 0xF2);
+  ASSERT_TRUE(PumpUntil([&] { return node->Answered().size() == 1; }));
+  EXPECT_EQ(node->Answered()[0].checksum, 0xEC);
+  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("IN", "30 C0 C1 C2 C3 C4 C5 C6 C7 EC "); }));
   Click(1003);
   EXPECT_TRUE(Control(1014)->isEnabled());
 }

@@ -239,6 +239,24 @@ TEST_P(DialogVpwTest, RunSendMonitorKeepWakeAndStop) {
   EXPECT_TRUE(Main().Button(ButtonId())->isEnabled());
 }
 
+// Untouched defaults ("Set receive all(No IFR)"): Set and Run, Send Frame, and the ECU's answer
+// follows the sent frame in the monitor.
+TEST_P(DialogVpwTest, DefaultsSendFrameAndTheEcuAnswers) {
+  ConnectBoard(0);
+  console_ = Open();
+  Click(kSetAndRun);
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  Click(kSendFrame);
+  ASSERT_TRUE(PumpUntil([this] { return Main().List()->rowCount() >= 2; }));
+  const QString mode = Pwm() ? "PWM: " : "VPW: ";
+  EXPECT_EQ(Row(0)[1], "OUT");
+  EXPECT_TRUE(Row(0)[6].startsWith(mode + HexText({First(), 0x6A, 0xF1, 0x01, 0x00}))) << Row(0)[6].toStdString();
+  EXPECT_EQ(Row(1)[1], "IN");
+  const Bytes answer = {static_cast<uint8_t>(Pwm() ? 0x41 : 0x48), 0x6B, 0x10, 0x41, 0x00, 0xBE, 0x1F, 0xB8, 0x10};
+  EXPECT_TRUE(Row(1)[6].startsWith(mode + HexText(answer))) << Row(1)[6].toStdString();
+  Click(kStop);
+}
+
 TEST_P(DialogVpwTest, WorkerEndingByItselfResetsKeepWake) {
   ConnectBoard(0);
   console_ = Open();

@@ -34,7 +34,9 @@ CanLongTransfer Iso15765LongTransfer(int messageLength, uint8_t ptype, const uin
   const int n = std::clamp(messageLength + 8, 0, 256);
   std::memcpy(transfer.buffer.data(), longBuffer, static_cast<size_t>(n));
   transfer.bufferBytes = static_cast<uint16_t>(n);
-  transfer.remainingCount = static_cast<uint8_t>((messageLength - ptype - 6) & 0xFF);
+  // The bytes that follow the First Frame's own 6 - PTYPE: with an address extension the First
+  // Frame carries one byte fewer, so one more is left for the consecutive frames.
+  transfer.remainingCount = static_cast<uint8_t>((messageLength - (6 - ptype)) & 0xFF);
   transfer.firstFrameBlock = 0x23;
   transfer.firstFrame = firstFrame.Bytes();
   return transfer;

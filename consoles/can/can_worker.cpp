@@ -34,7 +34,9 @@ CanLongTransfer Iso15765LongTransfer(int messageLength, uint8_t ptype, const uin
   const int n = std::clamp(messageLength + 8, 0, 256);
   std::memcpy(transfer.buffer.data(), longBuffer, static_cast<size_t>(n));
   transfer.bufferBytes = static_cast<uint16_t>(n);
-  transfer.remainingCount = static_cast<uint8_t>((messageLength - ptype - 6) & 0xFF);
+  // The bytes that follow the First Frame's own 6 - PTYPE: with an address extension the First
+  // Frame carries one byte fewer, so one more is left for the consecutive frames.
+  transfer.remainingCount = static_cast<uint8_t>((messageLength - (6 - ptype)) & 0xFF);
   transfer.firstFrameBlock = 0x23;
   transfer.firstFrame = firstFrame.Bytes();
   return transfer;
@@ -61,12 +63,26 @@ bool RunLongTransferStep(ExchangeLoop& loop, const CanWorkerTexts& texts) {
   if (!loop.ReadBusyBit(BusyBit{true, kRegCanLongBufferStatus, 0x01}, busy)) return false;
   if (busy) return true;  // still sending the last one: try again next pass
   const CanLongTransfer& transfer = g_CanLongTransfer;
-  if (!board::WriteFrameData(kDataTargetCanLongBuffer, transfer.bufferBytes, transfer.buffer.data())) {
+  // The long buffer and the First Frame go out from the command buffer, which the worker owns while
+  // it runs; the count goes through the register-write buffer, so its byte 3 stays what the
+  // download left there.
+  uint8_t* packet = g_CmdPacket;
+  const uint16_t bytes = std::min<uint16_t>(transfer.bufferBytes, static_cast<uint16_t>(transfer.buffer.size()));
+  packet[0] = CMD_WRITE_DATA;
+  packet[1] = kDataTargetCanLongBuffer;
+  WriteLe16(packet + 2, bytes);
+  std::memcpy(packet + 4, transfer.buffer.data(), bytes);
+  if (!board::WritePacket(4u + bytes, packet)) {
     loop.Fail(texts.longBufferWrite);
     return false;
   }
   board::WriteRegister(0x2B, transfer.remainingCount);  // as the chip takes it; a lost write shows in the FF
-  if (!board::WriteRegisterBlock(transfer.firstFrameBlock, 16, transfer.firstFrame.data())) {
+  packet[0] = CMD_WRITE_BLOCK;
+  packet[1] = transfer.firstFrameBlock;
+  packet[2] = 16;
+  packet[3] = 0x00;
+  std::memcpy(packet + 4, transfer.firstFrame.data(), 16);
+  if (!board::WritePacket(20, packet)) {
     loop.Fail(texts.firstFrameWrite);
     return false;
   }

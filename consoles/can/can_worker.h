@@ -43,7 +43,8 @@ extern CanLongTransfer g_CanLongTransfer;
 bool QueueLongTransfer(const CanLongTransfer& transfer);
 
 // The ISO 15765 transfer: the first min(message length + 8, 256) long-buffer bytes, register 0x2B
-// = (message length - PTYPE - 6) & 0xFF, the First Frame into CTXB5.
+// = the bytes after the First Frame's own, (message length - (6 - PTYPE)) & 0xFF, the First Frame
+// into CTXB5.
 CanLongTransfer Iso15765LongTransfer(int messageLength, uint8_t ptype, const uint8_t* longBuffer,
                                      const CanFrameImage& firstFrame);
 

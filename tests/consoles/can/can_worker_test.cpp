@@ -77,11 +77,15 @@ TEST_F(CanBoardTest, LongTransferOfTheDefaultMessage) {
   EXPECT_EQ(packets[at + 1][2], 0x00);
   EXPECT_EQ(packets[at + 1][3], 0x01) << "256 little-endian";
   EXPECT_EQ(packets[at + 1][4], 0x06);
-  EXPECT_EQ(RegisterWrite(packets[at + 2]), (Packet{0x52, 0x2B, 0xFC}));
+  // The count goes through the register-write buffer, whose byte 3 the last block write of the
+  // download left 0; the long buffer and the First Frame go from the command buffer, so the poll
+  // that follows carries the First Frame's block number in its byte 1.
+  EXPECT_EQ(packets[at + 2], (Packet{0x52, 0x2B, 0xFC, 0x00}));
   ASSERT_TRUE(IsFirstFrameBlock(packets[at + 3]));
-  EXPECT_EQ(packets[at + 3][2], 16);
+  ASSERT_EQ(packets[at + 3].size(), 20u);
+  EXPECT_EQ(Packet(packets[at + 3].begin(), packets[at + 3].begin() + 4), (Packet{0x54, 0x23, 0x10, 0x00}));
   const Packet ff(packets[at + 3].begin() + 4, packets[at + 3].end());
-  EXPECT_TRUE(IsPoll(packets[at + 4])) << "the pass goes on with its poll";
+  EXPECT_EQ(packets[at + 4], (Packet{0xA0, 0x23, 0x04, 0x00})) << "the pass goes on with its poll";
   EXPECT_EQ(Count(IsLongBuffer), 1u);
   EXPECT_EQ(g_MultiFrameSendPending.load(), 0);
 

@@ -276,7 +276,9 @@ TEST_F(Iso15765ConsoleTest, ExtendedAddressingFirstFrameCarriesNae) {
   EXPECT_EQ(ff.data[0], 0x61);
   EXPECT_EQ(ff.data[1], 0x11);
   EXPECT_EQ(ff.data[2], 0x01) << "257 & 0xFF";
-  EXPECT_EQ(g_CanLongTransfer.remainingCount, (257 - 1 - 6) & 0xFF);
+  // 257 message bytes: the First Frame carries 5 of them, the chip sends the other 252 (all of
+  // the default buffer) after it.
+  EXPECT_EQ(g_CanLongTransfer.remainingCount, 252);
 }
 
 TEST_F(Iso15765ConsoleTest, TesterPresentFrames) {

@@ -65,6 +65,18 @@ TEST_F(J1708DialogTest, RunTheNodesMessagesARequestAndStop) {
   StopAndCheck({1003, 1015});
 }
 
+// The program as it starts: the defaults meet the node on the board, both ways.
+TEST_F(J1708DialogTest, TheDefaultsMeetTheNode) {
+  ConnectBoard(0);
+  ASSERT_NE(Open(1011), nullptr);
+  Click(1014);
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  Click(1015);
+  ASSERT_TRUE(WaitForMonitor("OUT", "10 0A 0B 0C 0D 0E 0F 10 11 84 "));
+  ASSERT_TRUE(WaitForMonitor("IN", HexText(emu::J1708NodePeer::PeriodicMessage())));
+  StopAndCheck({1003, 1015});
+}
+
 TEST_F(J1708DialogTest, EveryUpdateNamesControlsOfTheWindow) {
   ASSERT_NE(Open(1011), nullptr);
   ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());

@@ -61,6 +61,19 @@ TEST_F(SciDialogTest, DuplexOnTheSecondPairRunSendEchoAndStop) {
   StopAndCheck({1003, 1015});
 }
 
+// The program as it starts: the defaults meet the SCI node on the board, both ways.
+TEST_F(SciDialogTest, TheDefaultsMeetTheNode) {
+  ConnectBoard(0);
+  ASSERT_NE(Open(1013), nullptr);
+  Click(1014);
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  EXPECT_EQ(PacketsOf(0xB1), (std::vector<Bytes>{{0xB1, 0x84, 0x02, 0x00}}));
+  Click(1015);
+  ASSERT_TRUE(WaitForMonitor("OUT", "11 22 33 44 55 "));
+  ASSERT_TRUE(WaitForMonitor("IN", "51 22 33 44 55 "));
+  StopAndCheck({1003, 1015});
+}
+
 TEST_F(SciDialogTest, EveryUpdateNamesControlsOfTheWindow) {
   ASSERT_NE(Open(1013), nullptr);
   ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());

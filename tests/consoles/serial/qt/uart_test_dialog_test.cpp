@@ -2,6 +2,8 @@
 // writes and start packet, 8 raw bytes out and back in the monitor, the 60-byte limit, Stop.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -25,6 +27,12 @@ TEST_F(UartTestDialogTest, ControlsDefaultsAndTheSixtyByteLimit) {
   EXPECT_TRUE(Control<QRadioButton>(1108)->isChecked());
   for (int id : {1109, 1110, 1090, 1013, 1016, 1017, 1065}) EXPECT_FALSE(Enabled(id)) << id;
   EXPECT_FALSE(Control(1265)->isVisibleTo(console_));
+  const QFont valueFont = Control(1265)->font();
+  EXPECT_EQ(valueFont.family(), "Arial");
+  EXPECT_EQ(valueFont.pixelSize(), 24);
+  EXPECT_TRUE(valueFont.bold());
+  EXPECT_TRUE(valueFont.italic());
+  EXPECT_EQ(Control<QLabel>(1265)->text(), "00.00");
   EXPECT_EQ(Control<QComboBox>(1030)->currentIndex(), 7);
   EXPECT_EQ(Control<QLineEdit>(1111)->text(), "259");
   EXPECT_EQ(Control<QLineEdit>(1064)->text(), "9615");

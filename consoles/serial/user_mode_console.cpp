@@ -77,6 +77,9 @@ UiUpdate UserModeConsole::UpdateUserChecksum() const {
 
 UiUpdate UserModeConsole::UpdateControls() {
   UiUpdate update = panel_.ShowAll();
+  // The window opens on K1 although the start image drives the L line too (CONB bit 3, which the
+  // disabled ENL box shows); the bus radios set or clear it from then on.
+  update.Check(kline_ids::kBusK2, false).Check(kline_ids::kBusKL, false).Check(kline_ids::kBusK1, true);
   update.Append(ShowBitControls(UserModeBitControls(), image));
   update.SetText(kUfland, HexByteText(image.ufland));
   update.SetText(kUserKw, HexByteText(image.userKw()));

@@ -76,7 +76,10 @@ void CDiaglogTestUart::BuildControls() {
   sleep->addWidget(intf, 2, 0);
   auto* voltageLabel = new QLabel(QStringLiteral("Voltage:"), sleepGroup);
   auto* voltage = Numbered(new QLabel(QStringLiteral("00.00"), sleepGroup), kValueDisplay);
-  QFont font(QStringLiteral("Arial"), 24, QFont::Bold, true);
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(24);  // a height in pixels, not points
+  font.setBold(true);
+  font.setItalic(true);
   font.setStyleHint(QFont::SansSerif);
   voltage->setFont(font);
   voltage->setStyleSheet(QStringLiteral("color: blue; background: white;"));

@@ -122,14 +122,48 @@ TEST_F(UartTestOnBoard, WorkerLogsRawBytesWhenWrittenAndTheLoopbackBringsThemBac
   EXPECT_EQ(log.back()[0], 0xB2);
 }
 
+// Each failing step ends the run with this worker's own text, and the board gets its stop packet.
 TEST_F(UartTestOnBoard, WorkerExitTexts) {
-  emu::Board().TripProtection();
-  FakeConsoleTimers timers;
-  UartTestConsole console{timers};
-  ASSERT_TRUE(StartWorker(console.Worker(), false));
-  for (int i = 0; i < 400 && g_ProtocolRunning.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  StopWorker();
-  EXPECT_EQ(boxes->Texts(), std::vector<std::string>{"VQ2640  K Protection!"});
+  enum class Fault { kProtection, kPollWrite, kRead, kRawWrite };
+  const struct {
+    Fault fault;
+    const char* text;
+  } cases[] = {
+      {Fault::kProtection, "VQ2640  K Protection!"},
+      {Fault::kPollWrite, "Device Error! write 2"},
+      {Fault::kRead, "Device Error! Read 1"},
+      {Fault::kRawWrite, "Device Error! write 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    emu::ResetBoards();
+    emu::SetLatencyMs(0);
+    ASSERT_EQ(OpenUsbDevice(), 1);
+    boxes->Clear();
+    FakeConsoleTimers timers;
+    UartTestConsole console{timers};
+    if (c.fault == Fault::kProtection) emu::Board().TripProtection();
+    if (c.fault == Fault::kPollWrite) emu::Board().FailWrite(1, emu::FaultKind::kFailAtOnce);
+    if (c.fault == Fault::kRead) emu::Board().FailRead(1, emu::FaultKind::kFailAtOnce);
+    if (c.fault == Fault::kRawWrite) emu::Board().HoldReads(true);
+    ASSERT_TRUE(StartWorker(console.Worker(), false));
+    if (c.fault == Fault::kRawWrite) {
+      // The worker waits in the read of its first poll; the raw packet is the next write.
+      ASSERT_TRUE(emu::Board().WaitForWaitingRead(2000));
+      console.OnBnClickedSend();
+      emu::Board().FailWrite(1, emu::FaultKind::kFailAtOnce);
+      emu::Board().HoldReads(false);
+    }
+    for (int i = 0; i < 400 && g_ProtocolRunning.load(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    StopWorker();
+    EXPECT_EQ(boxes->Texts(), std::vector<std::string>{c.text});
+    const std::vector<Bytes> log = emu::Board().WrittenPackets();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back()[0], 0xB2);
+    CloseUsbDevice();
+  }
 }
 
 TEST_F(UartTestOnBoard, SleepWakeAndInterruptFlags) {

@@ -83,6 +83,10 @@ TEST_F(UserModeConsoleTest, EachBitControlEditsItsRegisterField) {
   EXPECT_EQ(console.image.ufland, 0x5A);
   EXPECT_EQ(console.image.userKw(), 0x8F);
   const UiUpdate shown = console.UpdateControls();
+  // The first show: K1 with the L line on (CONB 0xFB), which the disabled ENL box tells.
+  EXPECT_EQ(shown.Checked(kline_ids::kBusK1), true);
+  EXPECT_EQ(shown.Checked(kline_ids::kBusKL), false);
+  EXPECT_EQ(shown.Checked(kEnlBox), true);
   EXPECT_EQ(shown.Checked(kChksum), true);
   EXPECT_EQ(shown.Selection(kRlen), 3);
   EXPECT_EQ(shown.Selection(kNkw2), 1);

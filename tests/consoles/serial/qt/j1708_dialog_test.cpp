@@ -65,6 +65,35 @@ TEST_F(J1708DialogTest, RunTheNodesMessagesARequestAndStop) {
   StopAndCheck({1003, 1015});
 }
 
+// The program as it starts: the defaults meet the node on the board, both ways.
+TEST_F(J1708DialogTest, TheDefaultsMeetTheNode) {
+  ConnectBoard(0);
+  ASSERT_NE(Open(1011), nullptr);
+  Click(1014);
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  Click(1015);
+  ASSERT_TRUE(WaitForMonitor("OUT", "10 0A 0B 0C 0D 0E 0F 10 11 84 "));
+  ASSERT_TRUE(WaitForMonitor("IN", HexText(emu::J1708NodePeer::PeriodicMessage())));
+  StopAndCheck({1003, 1015});
+}
+
+// A write of the download that fails: the console's own error box, the rest of the download and
+// the start packet not sent, no worker.
+TEST_F(J1708DialogTest, AFailedDownloadShowsItsBoxAndStartsNothing) {
+  ConnectBoard(0);
+  ASSERT_NE(Open(1011), nullptr);
+  emu::Board().ClearLog();
+  emu::Board().FailWrite(5, emu::FaultKind::kFailAtOnce);  // R 0x3B, after the engine reset and R 0x17
+  Click(1014);
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  ASSERT_EQ(boxes_->Calls().size(), 1u);
+  EXPECT_EQ(boxes_->Calls()[0].text, "Device error !");
+  EXPECT_EQ(boxes_->Calls()[0].caption, "ERROR");
+  EXPECT_EQ(emu::Board().WrittenCount(), 4u);
+  EXPECT_TRUE(PacketsOf(0xB1).empty());
+  EXPECT_TRUE(Enabled(1014));
+}
+
 TEST_F(J1708DialogTest, EveryUpdateNamesControlsOfTheWindow) {
   ASSERT_NE(Open(1011), nullptr);
   ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());

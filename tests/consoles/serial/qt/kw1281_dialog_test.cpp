@@ -99,6 +99,17 @@ TEST_F(Kw1281DialogTest, InitialiseExchangeBlocksKeepAliveAndStop) {
   EXPECT_EQ(emu::Board().FifoFrames().size(), framesAtStop) << "no keep-alive after Stop";
 }
 
+// Stop takes the link down even when no worker runs (a worker that ended by itself a moment ago,
+// before the list timer noticed).
+TEST_F(Kw1281DialogTest, StopWithoutARunTakesTheLinkDown) {
+  ConnectBoard(0);
+  ASSERT_NE(Open(1005), nullptr);
+  g_KW1281LinkUp = 1;
+  console_->OnBnClickedStop();
+  EXPECT_EQ(g_KW1281LinkUp.load(), 0);
+  EXPECT_TRUE(PacketsOf(0xB2).empty());
+}
+
 TEST_F(Kw1281DialogTest, EveryUpdateNamesControlsOfTheWindow) {
   ASSERT_NE(Open(1005), nullptr);
   ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());

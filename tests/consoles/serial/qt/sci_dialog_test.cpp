@@ -61,6 +61,36 @@ TEST_F(SciDialogTest, DuplexOnTheSecondPairRunSendEchoAndStop) {
   StopAndCheck({1003, 1015});
 }
 
+// The program as it starts: the defaults meet the SCI node on the board, both ways.
+TEST_F(SciDialogTest, TheDefaultsMeetTheNode) {
+  ConnectBoard(0);
+  ASSERT_NE(Open(1013), nullptr);
+  Click(1014);
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  EXPECT_EQ(PacketsOf(0xB1), (std::vector<Bytes>{{0xB1, 0x84, 0x02, 0x00}}));
+  Click(1015);
+  ASSERT_TRUE(WaitForMonitor("OUT", "11 22 33 44 55 "));
+  ASSERT_TRUE(WaitForMonitor("IN", "51 22 33 44 55 "));
+  StopAndCheck({1003, 1015});
+}
+
+// A write of the download that fails: the console's own error box, the rest of the download and
+// the start packet not sent, no worker.
+TEST_F(SciDialogTest, AFailedDownloadShowsItsBoxAndStartsNothing) {
+  ConnectBoard(0);
+  ASSERT_NE(Open(1013), nullptr);
+  emu::Board().ClearLog();
+  emu::Board().FailWrite(5, emu::FaultKind::kFailAtOnce);  // R 0x3B, after the engine reset and R 0x17
+  Click(1014);
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  ASSERT_EQ(boxes_->Calls().size(), 1u);
+  EXPECT_EQ(boxes_->Calls()[0].text, "Device Error!");
+  EXPECT_EQ(boxes_->Calls()[0].caption, "ERROR");
+  EXPECT_EQ(emu::Board().WrittenCount(), 4u);
+  EXPECT_TRUE(PacketsOf(0xB1).empty());
+  EXPECT_TRUE(Enabled(1014));
+}
+
 TEST_F(SciDialogTest, EveryUpdateNamesControlsOfTheWindow) {
   ASSERT_NE(Open(1013), nullptr);
   ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());

@@ -2,6 +2,8 @@
 // writes and start packet, 8 raw bytes out and back in the monitor, the 60-byte limit, Stop.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -25,6 +27,12 @@ TEST_F(UartTestDialogTest, ControlsDefaultsAndTheSixtyByteLimit) {
   EXPECT_TRUE(Control<QRadioButton>(1108)->isChecked());
   for (int id : {1109, 1110, 1090, 1013, 1016, 1017, 1065}) EXPECT_FALSE(Enabled(id)) << id;
   EXPECT_FALSE(Control(1265)->isVisibleTo(console_));
+  const QFont valueFont = Control(1265)->font();
+  EXPECT_EQ(valueFont.family(), "Arial");
+  EXPECT_EQ(valueFont.pixelSize(), 24);
+  EXPECT_TRUE(valueFont.bold());
+  EXPECT_TRUE(valueFont.italic());
+  EXPECT_EQ(Control<QLabel>(1265)->text(), "00.00");
   EXPECT_EQ(Control<QComboBox>(1030)->currentIndex(), 7);
   EXPECT_EQ(Control<QLineEdit>(1111)->text(), "259");
   EXPECT_EQ(Control<QLineEdit>(1064)->text(), "9615");
@@ -57,6 +65,23 @@ TEST_F(UartTestDialogTest, RunRawBytesOutAndBackAndStop) {
   ASSERT_TRUE(WaitForMonitor("IN", "00 01 02 03 04 05 06 07 "));
   EXPECT_EQ(PacketsOf(0x60), (std::vector<Bytes>{{0x60, 0x00, 0x08, 0x00, 0, 1, 2, 3, 4, 5, 6, 7}}));
   StopAndCheck({1003, 1015});
+}
+
+// A write of the download that fails: the console's own error box, the rest of the download and
+// the start packet not sent, no worker.
+TEST_F(UartTestDialogTest, AFailedDownloadShowsItsBoxAndStartsNothing) {
+  ConnectBoard(0);
+  ASSERT_NE(Open(1014), nullptr);
+  emu::Board().ClearLog();
+  emu::Board().FailWrite(7, emu::FaultKind::kFailAtOnce);  // R 0x3B, after R 0x17, the engine reset and R 0x17 twice
+  Click(1014);
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  ASSERT_EQ(boxes_->Calls().size(), 1u);
+  EXPECT_EQ(boxes_->Calls()[0].text, "Device Error !");
+  EXPECT_EQ(boxes_->Calls()[0].caption, "Error");
+  EXPECT_EQ(emu::Board().WrittenCount(), 6u);
+  EXPECT_TRUE(PacketsOf(0xB1).empty());
+  EXPECT_TRUE(Enabled(1014));
 }
 
 TEST_F(UartTestDialogTest, EveryUpdateNamesControlsOfTheWindow) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTimer>
 
 #include "consoles/serial/qt/dialog_user.h"
@@ -25,6 +26,9 @@ TEST_F(UserDialogTest, ControlsAndChecksumOptions) {
                  1014, 1003, 1015, 1022, 2}) {
     EXPECT_NE(Control(id), nullptr) << id;
   }
+  EXPECT_TRUE(Control<QRadioButton>(1106)->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>(1097)->isChecked());
+  EXPECT_TRUE(Control<QCheckBox>(1023)->isChecked());
   EXPECT_EQ(Control<QLineEdit>(1062)->text(), "C4");
   EXPECT_EQ(Control<QLineEdit>(1063)->text(), "01");
   EXPECT_EQ(Control<QComboBox>(1031)->currentText(), "010:Slow Init");

@@ -49,6 +49,7 @@ struct BusItem {
   uint16_t header = 0;
   std::vector<uint8_t> bytes;        // byte frame or raw reply
   std::vector<EventRecord> records;  // event records
+  size_t nextRecord = 0;             // records before it went out in earlier replies
 };
 
 // A reply waiting in the board's read queue. Exchange replies are built when a read takes them, so
@@ -75,17 +76,20 @@ struct EmulatedBoard::State {
   std::array<uint8_t, 256> registers{};
   std::map<uint8_t, std::vector<uint8_t>> blocks;
   std::map<uint8_t, std::vector<uint8_t>> data;
-  std::vector<FifoFrame> fifo;
-  std::vector<TransmittedImage> images;
+  std::deque<FifoFrame> fifo;             // the newest kPacketLogWindow frames
+  std::deque<TransmittedImage> images;    // the newest kPacketLogWindow images
   std::array<uint8_t, 256> table{};
   bool engineRunning = false;
   uint8_t engineMode = 0;
   uint8_t engineFamily = 0;
 
-  // The packet log, kept compact: all bytes end to end, and where each packet starts.
+  // The packet log, kept compact and bounded: all bytes end to end and where each packet starts,
+  // for the newest kPacketLogWindow packets at least (at most twice as many are held: the oldest
+  // are dropped a window at a time). logDropped counts the packets dropped since the last clear.
   bool logging = true;
   std::vector<uint8_t> logBytes;
   std::vector<size_t> logStarts;
+  size_t logDropped = 0;
   size_t readCount = 0;
   size_t waitingReads = 0;
 
@@ -106,11 +110,32 @@ struct EmulatedBoard::State {
   // state's counters alone.
   uint64_t epoch = 0;
 
+  // Packets held now, and packets logged since the last clear (dropped ones included).
   size_t LogSize() const { return logStarts.size(); }
+  size_t LogTotal() const { return logDropped + logStarts.size(); }
+  // The i-th packet held (0 = the oldest held).
   std::vector<uint8_t> LogPacket(size_t i) const {
     size_t begin = logStarts[i];
     size_t end = i + 1 < logStarts.size() ? logStarts[i + 1] : logBytes.size();
     return std::vector<uint8_t>(logBytes.begin() + begin, logBytes.begin() + end);
+  }
+  void LogWrite(const uint8_t* bytes, size_t length) {
+    if (logStarts.size() >= 2 * kPacketLogWindow) {
+      // Keep the newest window: amortised constant time per packet.
+      const size_t drop = logStarts.size() - kPacketLogWindow;
+      const size_t dropBytes = logStarts[drop];
+      logBytes.erase(logBytes.begin(), logBytes.begin() + static_cast<std::ptrdiff_t>(dropBytes));
+      logStarts.erase(logStarts.begin(), logStarts.begin() + static_cast<std::ptrdiff_t>(drop));
+      for (size_t& start : logStarts) start -= dropBytes;
+      logDropped += drop;
+    }
+    logStarts.push_back(logBytes.size());
+    logBytes.insert(logBytes.end(), bytes, bytes + length);
+  }
+  template <typename T>
+  static void KeepNewest(std::deque<T>& items, T item) {
+    items.push_back(std::move(item));
+    if (items.size() > kPacketLogWindow) items.pop_front();
   }
 };
 
@@ -259,7 +284,7 @@ PeerNote Process(EmulatedBoard::State& s, const uint8_t* p, size_t n) {
         FifoFrame frame;
         frame.header = Le16(p + 4);
         frame.bytes.assign(p + 6, p + 4 + length);
-        s.fifo.push_back(frame);
+        EmulatedBoard::State::KeepNewest(s.fifo, frame);
         note.kind = PeerNote::Kind::kFrame;
         note.header = frame.header;
         note.bytes = std::move(frame.bytes);
@@ -279,7 +304,7 @@ PeerNote Process(EmulatedBoard::State& s, const uint8_t* p, size_t n) {
         TransmittedImage image;
         image.flags = p[1];
         std::copy(p + kImageOffset, p + kImageOffset + kRecordSize, image.image.begin());
-        s.images.push_back(image);
+        EmulatedBoard::State::KeepNewest(s.images, image);
         if ((p[1] & 0x0F) == 2 && s.echoSentJ1850) {
           // The chip reports a sent J1850 frame as a kind-2 event with "received" clear.
           EventRecord echo = image.image;
@@ -336,11 +361,17 @@ std::vector<uint8_t> BuildExchangeReply(EmulatedBoard::State& s, bool txDone) {
       reply.insert(reply.end(), item.bytes.begin(), item.bytes.begin() + count);
       s.bus.pop_front();
     } else {
-      size_t count = std::min(item.records.size(), kMaxRecordsPerReply);
-      for (size_t i = 0; i < count; ++i) reply.insert(reply.end(), item.records[i].begin(), item.records[i].end());
+      // The records go out in order from where the last reply stopped: constant time per record
+      // however many are queued.
+      const size_t count = std::min(item.records.size() - item.nextRecord, kMaxRecordsPerReply);
+      reply.resize(kReplyHead + count * kRecordSize);
+      for (size_t i = 0; i < count; ++i) {
+        std::memcpy(reply.data() + kReplyHead + i * kRecordSize, item.records[item.nextRecord + i].data(),
+                    kRecordSize);
+      }
       word = static_cast<uint16_t>(count);
-      item.records.erase(item.records.begin(), item.records.begin() + count);
-      if (item.records.empty()) s.bus.pop_front();
+      item.nextRecord += count;
+      if (item.nextRecord >= item.records.size()) s.bus.pop_front();
     }
   }
   reply[1] = flags;
@@ -411,10 +442,7 @@ uint32_t EmuWrite(void* handle, const void* data, uint32_t length, uint32_t* sen
     return 0;
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (s.logging) {
-    s.logStarts.push_back(s.logBytes.size());
-    s.logBytes.insert(s.logBytes.end(), bytes, bytes + length);
-  }
+  if (s.logging) s.LogWrite(bytes, length);
   PeerNote note = Process(s, bytes, length);
   std::shared_ptr<BusPeer> peer = s.peer;
   Notify();
@@ -534,11 +562,11 @@ std::vector<uint8_t> EmulatedBoard::Data(uint8_t target) const {
 }
 std::vector<FifoFrame> EmulatedBoard::FifoFrames() const {
   Lock lock = Locked();
-  return state_->fifo;
+  return std::vector<FifoFrame>(state_->fifo.begin(), state_->fifo.end());
 }
 std::vector<TransmittedImage> EmulatedBoard::TransmittedImages() const {
   Lock lock = Locked();
-  return state_->images;
+  return std::vector<TransmittedImage>(state_->images.begin(), state_->images.end());
 }
 uint8_t EmulatedBoard::TableByte(uint8_t index) const {
   Lock lock = Locked();
@@ -559,29 +587,38 @@ uint8_t EmulatedBoard::EngineFamily() const {
 
 std::vector<std::vector<uint8_t>> EmulatedBoard::WrittenPackets() const {
   Lock lock = Locked();
+  return LastPackets(state_->LogSize());
+}
+std::vector<std::vector<uint8_t>> EmulatedBoard::LastPackets(size_t n) const {
+  Lock lock = Locked();
+  const size_t held = state_->LogSize();
+  n = std::min(n, held);
   std::vector<std::vector<uint8_t>> packets;
-  packets.reserve(state_->LogSize());
-  for (size_t i = 0; i < state_->LogSize(); ++i) packets.push_back(state_->LogPacket(i));
+  packets.reserve(n);
+  for (size_t i = held - n; i < held; ++i) packets.push_back(state_->LogPacket(i));
   return packets;
 }
 size_t EmulatedBoard::WrittenCount() const {
   Lock lock = Locked();
-  return state_->LogSize();
+  return state_->LogTotal();
 }
 void EmulatedBoard::ClearLog() {
   Lock lock = Locked();
   state_->logBytes.clear();
   state_->logStarts.clear();
+  state_->logDropped = 0;
   state_->fifo.clear();
   state_->images.clear();
 }
 bool EmulatedBoard::WaitForWrite(const std::function<bool(const std::vector<uint8_t>&)>& predicate, int timeoutMs) {
   Lock lock = Locked();
-  size_t scanned = 0;
+  size_t scanned = 0;  // packets looked at, counted since the last clear
   auto found = [&] {
-    if (state_->LogSize() < scanned) scanned = 0;  // the log was cleared meanwhile
-    for (; scanned < state_->LogSize(); ++scanned) {
-      if (predicate(state_->LogPacket(scanned))) return true;
+    const EmulatedBoard::State& s = *state_;
+    if (s.LogTotal() < scanned) scanned = 0;         // the log was cleared meanwhile
+    if (scanned < s.logDropped) scanned = s.logDropped;  // dropped before they were looked at
+    for (; scanned < s.LogTotal(); ++scanned) {
+      if (predicate(s.LogPacket(scanned - s.logDropped))) return true;
     }
     return false;
   };
@@ -590,7 +627,7 @@ bool EmulatedBoard::WaitForWrite(const std::function<bool(const std::vector<uint
 bool EmulatedBoard::WaitForWriteCount(size_t count, int timeoutMs) {
   Lock lock = Locked();
   return Reg().changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                                [&] { return state_->LogSize() >= count; });
+                                [&] { return state_->LogTotal() >= count; });
 }
 size_t EmulatedBoard::ReadCount() const {
   Lock lock = Locked();

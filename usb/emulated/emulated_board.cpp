@@ -83,13 +83,22 @@ struct EmulatedBoard::State {
   uint8_t engineMode = 0;
   uint8_t engineFamily = 0;
 
-  // The packet log, kept compact and bounded: all bytes end to end and where each packet starts,
-  // for the newest kPacketLogWindow packets at least (at most twice as many are held: the oldest
-  // are dropped a window at a time). logDropped counts the packets dropped since the last clear.
+  // The packet log, kept compact and bounded: all bytes end to end, one entry per run of equal
+  // packets (a worker's idle polls are one entry however long they go on), and entries only for
+  // the newest kPacketLogWindow runs at least (at most twice as many are held: the oldest are
+  // dropped a window at a time).
+  struct LogEntry {
+    size_t start = 0;   // in logBytes
+    size_t length = 0;
+    size_t repeat = 1;  // the same packet written this many times in a row
+  };
   bool logging = true;
   std::vector<uint8_t> logBytes;
-  std::vector<size_t> logStarts;
-  size_t logDropped = 0;
+  std::vector<LogEntry> logEntries;
+  size_t logDroppedEntries = 0;  // entries dropped since the last clear
+  size_t logHeldPackets = 0;     // packets of the held entries
+  size_t logTotal = 0;           // packets logged since the last clear
+  uint64_t logClears = 0;        // changes at every clear
   size_t readCount = 0;
   size_t waitingReads = 0;
 
@@ -110,26 +119,44 @@ struct EmulatedBoard::State {
   // state's counters alone.
   uint64_t epoch = 0;
 
-  // Packets held now, and packets logged since the last clear (dropped ones included).
-  size_t LogSize() const { return logStarts.size(); }
-  size_t LogTotal() const { return logDropped + logStarts.size(); }
-  // The i-th packet held (0 = the oldest held).
-  std::vector<uint8_t> LogPacket(size_t i) const {
-    size_t begin = logStarts[i];
-    size_t end = i + 1 < logStarts.size() ? logStarts[i + 1] : logBytes.size();
-    return std::vector<uint8_t>(logBytes.begin() + begin, logBytes.begin() + end);
+  std::vector<uint8_t> EntryPacket(const LogEntry& e) const {
+    return std::vector<uint8_t>(logBytes.begin() + static_cast<std::ptrdiff_t>(e.start),
+                                logBytes.begin() + static_cast<std::ptrdiff_t>(e.start + e.length));
+  }
+  // The newest `n` packets held, oldest first.
+  std::vector<std::vector<uint8_t>> LastPackets(size_t n) const {
+    n = std::min(n, logHeldPackets);
+    std::vector<std::vector<uint8_t>> packets(n);
+    size_t fill = n;
+    for (size_t i = logEntries.size(); i > 0 && fill > 0; --i) {
+      const LogEntry& e = logEntries[i - 1];
+      const std::vector<uint8_t> packet = EntryPacket(e);
+      for (size_t r = 0; r < e.repeat && fill > 0; ++r) packets[--fill] = packet;
+    }
+    return packets;
   }
   void LogWrite(const uint8_t* bytes, size_t length) {
-    if (logStarts.size() >= 2 * kPacketLogWindow) {
-      // Keep the newest window: amortised constant time per packet.
-      const size_t drop = logStarts.size() - kPacketLogWindow;
-      const size_t dropBytes = logStarts[drop];
-      logBytes.erase(logBytes.begin(), logBytes.begin() + static_cast<std::ptrdiff_t>(dropBytes));
-      logStarts.erase(logStarts.begin(), logStarts.begin() + static_cast<std::ptrdiff_t>(drop));
-      for (size_t& start : logStarts) start -= dropBytes;
-      logDropped += drop;
+    ++logTotal;
+    ++logHeldPackets;
+    if (!logEntries.empty()) {
+      LogEntry& last = logEntries.back();
+      if (last.length == length && std::equal(bytes, bytes + length, logBytes.begin() +
+                                                                          static_cast<std::ptrdiff_t>(last.start))) {
+        ++last.repeat;
+        return;
+      }
     }
-    logStarts.push_back(logBytes.size());
+    if (logEntries.size() >= 2 * kPacketLogWindow) {
+      // Keep the newest window: amortised constant time per entry.
+      const size_t drop = logEntries.size() - kPacketLogWindow;
+      const size_t dropBytes = logEntries[drop].start;
+      for (size_t i = 0; i < drop; ++i) logHeldPackets -= logEntries[i].repeat;
+      logBytes.erase(logBytes.begin(), logBytes.begin() + static_cast<std::ptrdiff_t>(dropBytes));
+      logEntries.erase(logEntries.begin(), logEntries.begin() + static_cast<std::ptrdiff_t>(drop));
+      for (LogEntry& e : logEntries) e.start -= dropBytes;
+      logDroppedEntries += drop;
+    }
+    logEntries.push_back(LogEntry{logBytes.size(), length, 1});
     logBytes.insert(logBytes.end(), bytes, bytes + length);
   }
   template <typename T>
@@ -587,38 +614,42 @@ uint8_t EmulatedBoard::EngineFamily() const {
 
 std::vector<std::vector<uint8_t>> EmulatedBoard::WrittenPackets() const {
   Lock lock = Locked();
-  return LastPackets(state_->LogSize());
+  return state_->LastPackets(state_->logHeldPackets);
 }
 std::vector<std::vector<uint8_t>> EmulatedBoard::LastPackets(size_t n) const {
   Lock lock = Locked();
-  const size_t held = state_->LogSize();
-  n = std::min(n, held);
-  std::vector<std::vector<uint8_t>> packets;
-  packets.reserve(n);
-  for (size_t i = held - n; i < held; ++i) packets.push_back(state_->LogPacket(i));
-  return packets;
+  return state_->LastPackets(n);
 }
 size_t EmulatedBoard::WrittenCount() const {
   Lock lock = Locked();
-  return state_->LogTotal();
+  return state_->logTotal;
 }
 void EmulatedBoard::ClearLog() {
   Lock lock = Locked();
   state_->logBytes.clear();
-  state_->logStarts.clear();
-  state_->logDropped = 0;
+  state_->logEntries.clear();
+  state_->logDroppedEntries = 0;
+  state_->logHeldPackets = 0;
+  state_->logTotal = 0;
+  ++state_->logClears;
   state_->fifo.clear();
   state_->images.clear();
 }
 bool EmulatedBoard::WaitForWrite(const std::function<bool(const std::vector<uint8_t>&)>& predicate, int timeoutMs) {
   Lock lock = Locked();
-  size_t scanned = 0;  // packets looked at, counted since the last clear
+  // Entries looked at, numbered since the last clear; a repeat of an entry already looked at is the
+  // same packet again.
+  size_t scanned = 0;
+  uint64_t clears = state_->logClears;
   auto found = [&] {
     const EmulatedBoard::State& s = *state_;
-    if (s.LogTotal() < scanned) scanned = 0;         // the log was cleared meanwhile
-    if (scanned < s.logDropped) scanned = s.logDropped;  // dropped before they were looked at
-    for (; scanned < s.LogTotal(); ++scanned) {
-      if (predicate(s.LogPacket(scanned - s.logDropped))) return true;
+    if (s.logClears != clears) {
+      clears = s.logClears;
+      scanned = 0;
+    }
+    if (scanned < s.logDroppedEntries) scanned = s.logDroppedEntries;  // dropped unseen
+    for (; scanned < s.logDroppedEntries + s.logEntries.size(); ++scanned) {
+      if (predicate(s.EntryPacket(s.logEntries[scanned - s.logDroppedEntries]))) return true;
     }
     return false;
   };
@@ -627,7 +658,7 @@ bool EmulatedBoard::WaitForWrite(const std::function<bool(const std::vector<uint
 bool EmulatedBoard::WaitForWriteCount(size_t count, int timeoutMs) {
   Lock lock = Locked();
   return Reg().changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                                [&] { return state_->LogTotal() >= count; });
+                                [&] { return state_->logTotal >= count; });
 }
 size_t EmulatedBoard::ReadCount() const {
   Lock lock = Locked();

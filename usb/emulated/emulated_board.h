@@ -128,11 +128,12 @@ class EmulatedBoard {
   uint8_t EngineFamily() const;  // byte 2 of the last start packet
 
   // ---- Log --------------------------------------------------------------------------------
-  // The log is bounded so that a long run keeps its memory: it holds the newest packets, at least
+  // The log is bounded so that a long run keeps its memory: a run of equal packets in a row (a
+  // worker's polls) is kept once with its count, and only the newest runs are held, at least
   // kPacketLogWindow of them (older ones are dropped a window at a time). A write that failed
   // (scripted fault, unplugged board) never reached the board and is not logged.
   // The packets held, byte for byte and with their lengths, oldest first: every packet written
-  // since the last ClearLog while fewer than kPacketLogWindow were.
+  // since the last ClearLog until more than kPacketLogWindow runs of them were.
   std::vector<std::vector<uint8_t>> WrittenPackets() const;
   // The newest `n` packets (fewer when fewer are held), oldest first.
   std::vector<std::vector<uint8_t>> LastPackets(size_t n) const;
@@ -219,7 +220,7 @@ constexpr uint32_t kEmulatedDllVersion = 0x01000000u;
 constexpr uint8_t kDefaultChipId = 0x26;
 constexpr uint8_t kDefaultVersion = 0x01;
 constexpr int kDefaultLatencyMs = 1;
-// Packets (and FIFO frames, and transmitted images) the log keeps at least.
+// Runs of equal packets (and FIFO frames, and transmitted images) the log keeps at least.
 constexpr size_t kPacketLogWindow = 65536;
 
 }  // namespace vq::emu

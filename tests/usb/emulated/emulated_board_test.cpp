@@ -267,9 +267,9 @@ TEST_F(EmulatedBoardTest, QueuedItemsGoOutOnePerReplyInOrder) {
   EXPECT_EQ(Board().QueuedBusItems(), 0u);
 }
 
-// A long run keeps a bounded log: the newest packets (at least a window of them), the count of all
-// written since the last clear, and the newest FIFO frames; tests that look at the log ask for the
-// last packets or clear it first.
+// A long run keeps a bounded log: the newest packets (at least a window of runs of them), the count
+// of all written since the last clear, and the newest FIFO frames; tests that look at the log ask
+// for the last packets or clear it first.
 TEST_F(EmulatedBoardTest, LogKeepsTheNewestWindowAndCountsEveryPacket) {
   OpenPipes();
   Board().SetPeer(nullptr);
@@ -299,6 +299,24 @@ TEST_F(EmulatedBoardTest, LogKeepsTheNewestWindowAndCountsEveryPacket) {
   EXPECT_TRUE(Board().WaitForWrite([&](const Bytes& p) { return p == held.back(); }, 0));
   EXPECT_TRUE(Board().WaitForWriteCount(total, 0));
   EXPECT_FALSE(Board().WaitForWriteCount(total + 1, 0));
+  // Equal packets in a row (a worker's idle polls) take one place, however many there are: the
+  // packets around them stay held.
+  const Bytes poll{0xA0, 0x00, 0x04, 0x00};
+  const Bytes before = held.back();
+  for (size_t i = 0; i < 3 * kPacketLogWindow; ++i) {
+    uint32_t sent = 0;
+    ASSERT_NE(api_.write(write_, poll.data(), 4, &sent, 500), 0u);
+  }
+  ASSERT_TRUE(Write({0x52, 0x07, 0x08, 0x09}));
+  const auto recent = Board().LastPackets(3 * kPacketLogWindow + 2);
+  ASSERT_EQ(recent.size(), 3 * kPacketLogWindow + 2);
+  EXPECT_EQ(recent.front(), before);
+  EXPECT_EQ(recent[1], poll);
+  EXPECT_EQ(recent[3 * kPacketLogWindow], poll);
+  EXPECT_EQ(recent.back(), (Bytes{0x52, 0x07, 0x08, 0x09}));
+  EXPECT_EQ(Board().WrittenCount(), total + 3 * kPacketLogWindow + 1);
+  EXPECT_TRUE(Board().WaitForWrite([&](const Bytes& p) { return p == before; }, 0));
+
   Board().ClearLog();
   EXPECT_EQ(Board().WrittenCount(), 0u);
   EXPECT_TRUE(Board().WrittenPackets().empty());

@@ -127,8 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vq::WorkerHooks hooks;
   bool hookMayEndSilently = false;
   switch (options & 3) {
-    case 0:  // ISO 14230: no hook
-      hooks.texts = vq::kISO14230ExitTexts;
+    case 0:  // the plain loop (ISO 14230): no hook
       break;
     case 1:  // a hook that drops or ends on some records
       hookMayEndSilently = true;

@@ -1,4 +1,4 @@
-// Makes the fuzz targets' seed corpora from a real run on the emulated board: the ISO 14230 worker
+// Makes the fuzz targets' seed corpora from a real run on the emulated board: the exchange loop
 // talks to the board's K-line ECU (5-baud and fast initialisation, requests) while the bus side
 // also reports CAN frames, J1850 frames and an error report. Every reply the worker read becomes
 // an exchange-loop seed, the ring is saved as a .rec seed, each record is a text seed and each
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   vq::ResetTrace();
   vq::emu::EmulatedBoard& board = vq::emu::Board();
 
-  if (!vq::StartWorker(vq::ISO14230ThreadProc, nullptr)) return 1;
+  // The plain exchange loop, as the ISO 14230 worker runs it.
+  if (!vq::StartWorker([] { return vq::RunExchangeLoop(vq::WorkerHooks{}); })) return 1;
   // 5-baud initialisation with a request, fast initialisation, two requests, a 40-byte request.
   Send(FramePacket(vq::kInitSlow, {0x81, 0x33, 0xF1, 0x81, 0x26}));
   Send(FramePacket(vq::kInitFast, {0xC1, 0x33, 0xF1, 0x81, 0x66}));

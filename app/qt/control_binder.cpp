@@ -61,8 +61,9 @@ void ControlBinder::BindAll() {
 
 namespace {
 
-// Marks a name this code set, so that it may be worked out again.
-constexpr char kAutoNameProperty[] = "vqLabelName";
+// The name this code last gave a field, and a name set by hand that it keeps as the field's own.
+constexpr char kSetNameProperty[] = "vqSetName";
+constexpr char kHandNameProperty[] = "vqHandName";
 
 bool IsField(const QWidget* w) {
   if (qobject_cast<const QLineEdit*>(w)) {
@@ -168,42 +169,50 @@ void NameFieldsByLabels(QWidget* root) {
     QString name;
   };
   std::vector<Named> named;
-  QMap<QString, int> uses;  // names already taken in the dialog, by hand or below
+  QMap<QString, int> uses;  // how many fields would carry each name
   const QList<QLabel*> labels = root->findChildren<QLabel*>();
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (!IsField(w)) continue;
-    if (!w->accessibleName().isEmpty() && !w->property(kAutoNameProperty).toBool()) {
-      ++uses[w->accessibleName()];  // set by hand: kept
-      continue;
+    // A name set by hand (one this code did not set last time) is the field's name; it changes
+    // only when another field has the same.
+    const QString current = w->accessibleName();
+    if (!current.isEmpty() && current != w->property(kSetNameProperty).toString()) {
+      w->setProperty(kHandNameProperty, current);
     }
-    LabelText label;
-    for (QLabel* candidate : labels) {
-      if (candidate->buddy() == w) {
-        label = {NameFromText(candidate->text()), candidate};
-        break;
+    QString name = w->property(kHandNameProperty).toString();
+    if (name.isEmpty()) {
+      LabelText label;
+      for (QLabel* candidate : labels) {
+        if (candidate->buddy() == w) {
+          label = {NameFromText(candidate->text()), candidate};
+          break;
+        }
       }
+      if (label.text.isEmpty()) label = LabelFromLayout(w);
+      if (label.label && !label.label->buddy()) label.label->setBuddy(w);
+      name = label.text.isEmpty() ? GroupTitleOf(w, root) : label.text;
     }
-    if (label.text.isEmpty()) label = LabelFromLayout(w);
-    if (label.label && !label.label->buddy()) label.label->setBuddy(w);
-    QString name = label.text.isEmpty() ? GroupTitleOf(w, root) : label.text;
     named.push_back({w, name});
     ++uses[name];
   }
-  for (Named& n : named) {
+  for (size_t i = 0; i < named.size(); ++i) {
+    Named& n = named[i];
     if (n.name.isEmpty()) continue;
     if (uses.value(n.name) > 1) {
       // Shared: the group tells them apart, and failing that the number.
       const QString group = GroupTitleOf(n.field, root);
-      QString distinct = group.isEmpty() || group == n.name ? n.name : n.name + QStringLiteral(" (") + group + QStringLiteral(")");
+      QString distinct = group.isEmpty() || group == n.name
+                             ? n.name
+                             : n.name + QStringLiteral(" (") + group + QStringLiteral(")");
       if (distinct == n.name || uses.value(distinct) > 0) {
-        distinct += QStringLiteral(" ") + (n.field->objectName().isEmpty() ? QString::number(&n - named.data())
-                                                                        : n.field->objectName());
+        distinct += QLatin1Char(' ') +
+                    (n.field->objectName().isEmpty() ? QString::number(i) : n.field->objectName());
       }
       ++uses[distinct];
       n.name = distinct;
     }
     n.field->setAccessibleName(n.name);
-    n.field->setProperty(kAutoNameProperty, true);
+    n.field->setProperty(kSetNameProperty, n.name);
   }
 }
 

@@ -23,9 +23,9 @@ namespace vq {
 // Gives every field under `root` (line edit, multi-line edit, combo box, spin box) that has no
 // accessible name of its own the text of its label: a label whose buddy it is, else the label
 // (or check box) right before it in its layout's row, else the label above it in a grid; the label
-// is made its buddy. A field without any label is named by its group's title. Names that would be
-// shared within `root` get their group's title added, then their number. Idempotent: names it set
-// are worked out again, names set by hand are kept.
+// is made its buddy. A field without any label is named by its group's title; a name set by hand
+// is kept. Names that would be shared within `root` (hand-set ones too) get their group's title
+// added, then their number. Idempotent: running it again gives the same names.
 void NameFieldsByLabels(QWidget* root);
 
 class ControlBinder : public QObject {

@@ -1,6 +1,6 @@
 // Every dialog of the program, opened as a user opens it: the consoles behind the main dialog's
 // buttons (all that the console registry has, so consoles added later are walked too), the detail
-// dialog and the device choice. Each must fit a 1366x768 screen with its task bar (1366x720), and
+// dialog, the device choice and the frame window. Each must fit a 1366x768 screen with its task bar (1366x720), and
 // every field and numbered control must have a name for assistive technology, each field one of
 // its own: not empty, and different from every other field's name in the dialog.
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@
 #include "app/qt/console_dialog.h"
 #include "app/qt/detail_dialog.h"
 #include "app/qt/main_dialog.h"
+#include "app/qt/main_frame.h"
 #include "app/qt/select_device.h"
 #include "device/frame_layouts.h"
 #include "program/console_registry.h"
@@ -136,7 +137,7 @@ TEST_F(DialogsTest, EveryConsoleFitsTheScreenAndNamesEachField) {
   EXPECT_GT(walked, 0) << "the registry opened no console";
 }
 
-TEST_F(DialogsTest, DetailAndDeviceChoiceFitTheScreenAndNameEachField) {
+TEST_F(DialogsTest, FrameDetailAndDeviceChoiceFitTheScreenAndNameEachField) {
   MessageRecord record{};
   record.number = 1;
   record.direction = 1;
@@ -146,7 +147,9 @@ TEST_F(DialogsTest, DetailAndDeviceChoiceFitTheScreenAndNameEachField) {
   CheckDialog(&detail, "detail dialog");
   CSelectDeive choice;
   CheckDialog(&choice, "device choice");
-  CheckDialog(main_, "main dialog");
+  CMainFrame frame;
+  RegisterConsoles(*frame.MainDialog());
+  CheckDialog(&frame, "frame window");
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ void BM_BoardDrainQueuedEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardDrainQueuedEvents)->Arg(1600)->Arg(16000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
-// What `scripts/run` leaves the board's log doing: every poll logged.
+// What `scripts/run` leaves the board's log doing: every poll logged (a run of equal polls is held
+// once with its count).
 void BM_PollExchangeLogged(benchmark::State& state) {
   EmulatedLink link;
   if (!link.ok()) {
@@ -93,7 +94,6 @@ void BM_PollExchangeLogged(benchmark::State& state) {
     benchmark::DoNotOptimize(got);
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["kept_packets"] = static_cast<double>(vq::emu::Board().WrittenPackets().size());
 }
 BENCHMARK(BM_PollExchangeLogged);
 

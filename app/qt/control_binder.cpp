@@ -173,8 +173,7 @@ void NameFieldsByLabels(QWidget* root) {
   const QList<QLabel*> labels = root->findChildren<QLabel*>();
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (!IsField(w)) continue;
-    // A name set by hand (one this code did not set last time) is the field's name; it changes
-    // only when another field has the same.
+    // A name set by hand (one this code did not set last time) is the field's name.
     const QString current = w->accessibleName();
     if (!current.isEmpty() && current != w->property(kSetNameProperty).toString()) {
       w->setProperty(kHandNameProperty, current);
@@ -192,8 +191,11 @@ void NameFieldsByLabels(QWidget* root) {
       if (label.label && !label.label->buddy()) label.label->setBuddy(w);
       name = label.text.isEmpty() ? GroupTitleOf(w, root) : label.text;
     }
-    named.push_back({w, name});
     ++uses[name];
+    // A name set by hand is the author's choice and is kept as it is; it still counts, so that no
+    // name worked out here takes it.
+    if (!w->property(kHandNameProperty).toString().isEmpty()) continue;
+    named.push_back({w, name});
   }
   for (size_t i = 0; i < named.size(); ++i) {
     Named& n = named[i];

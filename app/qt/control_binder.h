@@ -24,8 +24,9 @@ namespace vq {
 // accessible name of its own the text of its label: a label whose buddy it is, else the label
 // (or check box) right before it in its layout's row, else the label above it in a grid; the label
 // is made its buddy. A field without any label is named by its group's title; a name set by hand
-// is kept. Names that would be shared within `root` (hand-set ones too) get their group's title
-// added, then their number. Idempotent: running it again gives the same names.
+// is kept as it is. Worked-out names that would be shared within `root` (with each other or with
+// a hand-set one) get their group's title added, then their number. Idempotent: running it again
+// gives the same names.
 void NameFieldsByLabels(QWidget* root);
 
 class ControlBinder : public QObject {

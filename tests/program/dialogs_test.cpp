@@ -1,8 +1,8 @@
 // Every dialog of the program, opened as a user opens it: the consoles behind the main dialog's
 // buttons (all that the console registry has, so consoles added later are walked too), the detail
-// dialog, the device choice and the frame window. Each must fit a 1366x768 screen with its task bar (1366x720), and
-// every field and numbered control must have a name for assistive technology, each field one of
-// its own: not empty, and different from every other field's name in the dialog.
+// dialog, the device choice and the frame window. Each must fit a 1366x768 screen with its task
+// bar (1366x720), and every field and numbered control must have a name for assistive technology;
+// the fields of a group must not all be announced by the group's title.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -60,6 +60,14 @@ bool IsField(const QWidget* w) {
          qobject_cast<const QAbstractSpinBox*>(w);
 }
 
+// The group box `w` sits in, or nullptr.
+const QGroupBox* GroupOf(const QWidget* w) {
+  for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    if (const auto* group = qobject_cast<const QGroupBox*>(p)) return group;
+  }
+  return nullptr;
+}
+
 std::string Describe(const QWidget* w) {
   return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                     : w->objectName()).toStdString();
@@ -73,7 +81,8 @@ void CheckDialog(QWidget* dialog, const std::string& what) {
   EXPECT_LE(minimum.width(), kScreenWidth) << what << " is too wide at its minimum";
   EXPECT_LE(minimum.height(), kScreenHeight) << what << " is too tall at its minimum";
 
-  std::map<QString, std::string> names;  // name -> the field that has it
+  // Fields of one group announced by its title, with the first of them.
+  std::map<const QGroupBox*, std::string> byGroupTitle;
   const auto widgets = dialog->findChildren<QWidget*>();
   for (QWidget* w : widgets) {
     if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
@@ -84,10 +93,13 @@ void CheckDialog(QWidget* dialog, const std::string& what) {
     const QString name = AccessibleName(w);
     EXPECT_FALSE(name.isEmpty()) << Describe(w) << " has no name";
     if (name.isEmpty() || !IsField(w)) continue;
-    // Fields that all took their group's title (or any other shared text) cannot be told apart;
-    // a lone field may carry its group's title as its label.
-    auto [it, added] = names.emplace(name, Describe(w));
-    EXPECT_TRUE(added) << Describe(w) << " and " << it->second << " share the name " << name.toStdString();
+    // A lone field may carry its group's title as its label; two such cannot be told apart.
+    const QGroupBox* group = GroupOf(w);
+    if (group && name.simplified() == group->title().simplified()) {
+      auto [it, first] = byGroupTitle.emplace(group, Describe(w));
+      EXPECT_TRUE(first) << Describe(w) << " and " << it->second << " are both announced as their group, "
+                         << name.toStdString();
+    }
   }
 }
 

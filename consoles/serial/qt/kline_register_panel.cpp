@@ -41,14 +41,8 @@ void KLineRegisterPanel::AddEditRows(QGridLayout* grid, const std::vector<PanelE
 
 KLineRegisterPanel::KLineRegisterPanel(const KLinePanelConfig& config, QWidget* parent)
     : QWidget(parent), config_(config) {
-  // Two columns, so that a console fits a 1366x768 screen: the radios, the baud rate and the frame
-  // times on the left; the initialisations and BITADJ on the right.
-  auto* columns = new QHBoxLayout(this);
-  columns->setContentsMargins(0, 0, 0, 0);
-  auto* column = new QVBoxLayout;
-  auto* initColumn = new QVBoxLayout;
-  columns->addLayout(column);
-  columns->addLayout(initColumn);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
 
   // FMOD and bus radios side by side; each group is its own exclusive set.
   auto* radios = new QHBoxLayout;
@@ -100,7 +94,7 @@ KLineRegisterPanel::KLineRegisterPanel(const KLinePanelConfig& config, QWidget* 
   if (config.fastInitTitle != nullptr) {
     fastInitGroup_ = new QGroupBox(Utf8(config.fastInitTitle), this);
     AddEditRows(new QGridLayout(fastInitGroup_), config.fastInitEdits, 0);
-    initColumn->addWidget(fastInitGroup_);
+    column->addWidget(fastInitGroup_);
   }
 
   if (config.slowInitTitle != nullptr) {
@@ -117,7 +111,7 @@ KLineRegisterPanel::KLineRegisterPanel(const KLinePanelConfig& config, QWidget* 
     const int conbRow = 2 + static_cast<int>(config.slowInitEdits.size());
     slow->addWidget(new QLabel(Utf8(config.conbTitle), slowInitGroup_), 0, 3);
     slow->addWidget(new QLabel(Utf8(config.conbText), slowInitGroup_), 1, 3, conbRow - 1, 1);
-    initColumn->addWidget(slowInitGroup_);
+    column->addWidget(slowInitGroup_);
   }
 
   if (config.bitAdjLabel != nullptr) {
@@ -129,10 +123,9 @@ KLineRegisterPanel::KLineRegisterPanel(const KLinePanelConfig& config, QWidget* 
     label->setBuddy(bitadj);
     row->addWidget(bitadj);
     row->addStretch(1);
-    initColumn->addLayout(row);
+    column->addLayout(row);
   }
   column->addStretch(1);
-  initColumn->addStretch(1);
 }
 
 }  // namespace vq

@@ -168,6 +168,16 @@ bool ExchangeLoop::Pass() {
   if (wroteQueuedPacket && hooks_.txDoneReleases && reply_.TxDone()) ReleaseQueuedPacket();
 
   // Step 8.
+  return RecordStep();
+}
+
+bool ExchangeLoop::RecordReplyPayload(const uint8_t* reply, int bytesRead) {
+  bytesRead_ = bytesRead < 0 ? 0 : bytesRead;
+  reply_ = ClassifyReply(reply, bytesRead_);
+  return RecordStep();
+}
+
+bool ExchangeLoop::RecordStep() {
   if (hooks_.handleReply) {
     if (!hooks_.handleReply(*this, reply_)) {
       if (!ending_) EndRunSilently();
@@ -225,11 +235,25 @@ bool ExchangeLoop::RecordReply() {
 
 namespace {
 
-// A record a hook may still leave out is filled in a copy of the ring's next slot (so that the bytes
-// it does not state keep the slot's values) and reaches the ring only when it is appended. Once the
-// ring is full, that slot is the oldest row on show: a dropped record must not overwrite it.
+// A received record holds only what was received: every byte the reply does not state is zero, so
+// neither the monitor nor a saved file ever shows what an older record left in the slot.
+// Without a hook nothing can leave the record out, so it is built straight in the ring's next slot
+// (the payload copied once). A record a hook looks at is built in a draft and reaches the slot only
+// when it is appended: once the ring is full that slot is the oldest row on show, and a dropped
+// record must not overwrite it.
+inline void FillReceived(MessageRecord& record, uint32_t time, uint8_t direction, uint8_t busType,
+                         uint16_t info, const uint8_t* bytes, size_t count) {
+  record.time = time;
+  record.direction = direction;
+  record.busType = busType;
+  record.info = info;
+  std::memcpy(record.data, bytes, count);
+  // The rest of the data area and the four bytes after it (sent frames only).
+  std::memset(record.data + count, 0, sizeof(MessageRecord) - offsetof(MessageRecord, data) - count);
+}
+
 MessageRecord DraftTraceRecord() {
-  MessageRecord draft = g_TraceRecords[g_TraceWriteIndex.load(std::memory_order_relaxed)];
+  MessageRecord draft;
   draft.number = g_TraceSequence.load(std::memory_order_relaxed);
   return draft;
 }
@@ -242,14 +266,18 @@ void AppendTraceDraft(const MessageRecord& draft) {
 }  // namespace
 
 bool ExchangeLoop::AppendByteFrame() {
+  // The header word as it came, except its count: a header that promises more bytes than the
+  // reply held counts only the bytes that arrived.
+  const uint16_t info = static_cast<uint16_t>((reply_.word & ~0x1FFu) | reply_.frameBytes);
+  const uint32_t now = timeGetTime();
+  if (!hooks_.onByteFrame) {
+    FillReceived(BeginTraceAppend(), now, 1, kBusUart, info, reply_.payload, reply_.frameBytes);
+    CommitTraceAppend();
+    return !ending_;
+  }
   MessageRecord record = DraftTraceRecord();
-  record.time = timeGetTime();
-  record.direction = 1;
-  record.busType = kBusUart;
-  record.info = reply_.word;
-  std::memcpy(record.data, reply_.payload, reply_.frameBytes);
-  const RecordAction action =
-      hooks_.onByteFrame ? hooks_.onByteFrame(*this, record, reply_) : RecordAction::kAppend;
+  FillReceived(record, now, 1, kBusUart, info, reply_.payload, reply_.frameBytes);
+  const RecordAction action = hooks_.onByteFrame(*this, record, reply_);
   if (action == RecordAction::kAppend) AppendTraceDraft(record);
   if (action == RecordAction::kEndRun) {
     if (!ending_) EndRunSilently();
@@ -261,16 +289,24 @@ bool ExchangeLoop::AppendByteFrame() {
 bool ExchangeLoop::AppendEventRecords(size_t count) {
   // One reading of the clock for every record of the reply.
   const uint32_t stamp = timeGetTime();
+  const bool ownClassify = static_cast<bool>(hooks_.classifyEvent);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* event = reply_.payload + i * kEventRecordSize;
+    uint8_t direction = 0;
+    uint8_t busType = 0;
+    if (ownClassify) {
+      hooks_.classifyEvent(event, direction, busType);
+    } else {
+      ClassifyEventByKind(event, direction, busType);
+    }
+    if (!hooks_.onEventRecord) {
+      FillReceived(BeginTraceAppend(), stamp, direction, busType, 0, event, kEventRecordSize);
+      CommitTraceAppend();
+      continue;
+    }
     MessageRecord record = DraftTraceRecord();
-    record.time = stamp;
-    (hooks_.classifyEvent ? hooks_.classifyEvent : ClassifyEventByKind)(event, record.direction,
-                                                                        record.busType);
-    record.info = 0;
-    std::memcpy(record.data, event, kEventRecordSize);
-    const RecordAction action =
-        hooks_.onEventRecord ? hooks_.onEventRecord(*this, record, event) : RecordAction::kAppend;
+    FillReceived(record, stamp, direction, busType, 0, event, kEventRecordSize);
+    const RecordAction action = hooks_.onEventRecord(*this, record, event);
     if (action == RecordAction::kAppend) AppendTraceDraft(record);
     if (action == RecordAction::kEndRun) {
       if (!ending_) EndRunSilently();

@@ -89,9 +89,10 @@ struct BusyBit {
 class ExchangeLoop;
 
 // The differences of one worker from the plain loop. Hooks are called on the worker thread; a hook
-// given a record must not append to the ring itself (the record is a draft of the ring's next slot,
-// copied into it only when the hook lets it be appended). Every hook is a std::function: an empty
-// one means the plain loop's behaviour.
+// given a record must not append to the ring itself (the record is a draft, copied into the ring's
+// next slot only when the hook lets it be appended). Every hook is a std::function: an empty one
+// means the plain loop's behaviour. A received record holds only what was received: every byte the
+// reply does not state is zero. A record no hook looks at is built straight in its slot.
 struct WorkerHooks {
   ExitTexts texts = kDeviceExitTexts;
 
@@ -121,8 +122,9 @@ struct WorkerHooks {
   ReplyPayloadRule payloadRule = ReplyPayloadRule::kByteFrameOrEvents;
   // Direction and bus type of a received event record. Empty: by its kind nibble.
   std::function<void(const uint8_t* event, uint8_t& direction, uint8_t& busType)> classifyEvent;
-  // A received byte frame, filled as a received record (time, direction 1, bus type 1, info word,
-  // the bytes read), before it is counted.
+  // A received byte frame, filled as a received record (time, direction 1, bus type 1, the info
+  // word as received but counting only the bytes read, those bytes), before it is counted; the
+  // reply keeps the header word as it came.
   std::function<RecordAction(ExchangeLoop&, MessageRecord&, const ReplyPacket&)> onByteFrame;
   // One event record, filled (shared time, direction, bus type, info 0, 16 bytes), before it is
   // counted.
@@ -158,9 +160,15 @@ class ExchangeLoop {
   // The default send step (steps 3 and 4).
   SendOutcome SendQueuedPacket();
 
+  // Step 8 alone, on `bytesRead` bytes of a reply that steps 5 to 7 have already seen: what a pass
+  // records from it (the benchmarks and the fuzz targets drive the record path with it). False
+  // when the run ends.
+  bool RecordReplyPayload(const uint8_t* reply, int bytesRead);
+
  private:
   bool Pass();
   void ReleaseQueuedPacket();
+  bool RecordStep();
   bool RecordReply();
   bool AppendByteFrame();
   bool AppendEventRecords(size_t count);

@@ -4,6 +4,10 @@
 // control rewritten from inside its own handler does not run the handler again, and a text is
 // shown as given even in an edit that filters what the user types; the boxes are shown last, once
 // each. The moment an edit's own context menu opens does not count as a focus loss.
+//
+// Binding also names every field for assistive technology (NameFieldsByLabels): a field is
+// announced by the label that stands before it (or above it, over a column of fields), which
+// becomes its buddy, instead of by the title of the group it sits in.
 #pragma once
 
 #include <QObject>
@@ -15,6 +19,15 @@
 class QWidget;
 
 namespace vq {
+
+// Gives every field under `root` (line edit, multi-line edit, combo box, spin box) that has no
+// accessible name of its own the text of its label: a label whose buddy it is, else the label
+// (or check box) right before it in its layout's row, else the label above it in a grid; the label
+// is made its buddy. A field without any label is named by its group's title; a name set by hand
+// is kept as it is. Worked-out names that would be shared within `root` (with each other or with
+// a hand-set one) get their group's title added, then their number. Idempotent: running it again
+// gives the same names.
+void NameFieldsByLabels(QWidget* root);
 
 class ControlBinder : public QObject {
   Q_OBJECT
@@ -28,6 +41,7 @@ class ControlBinder : public QObject {
   void Bind(const std::vector<int>& ids);
   // Binds every child whose objectName is a number and that is not a push button.
   void BindAll();
+  // Both name the root's fields by their labels (NameFieldsByLabels).
 
   // Applies an update to the root's controls and shows its boxes. In a debug build, an update that
   // names a control the root does not have stops the program (a typo in a console's numbers).

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/qt/control_binder.h"
 #include "app/qt/dialog_font.h"
 #include "app/qt/edit_hex.h"
 #include "app/trace_text.h"
@@ -60,6 +61,7 @@ CDialogShowMessageDetail::CDialogShowMessageDetail(const MessageRecord& record, 
   buttons->addStretch();
   buttons->addWidget(back);
   layout->addLayout(buttons);
+  NameFieldsByLabels(this);  // the data edit is announced as "Data"
 
   ShowRecord();
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/qt/control_binder.h"
 #include "device/usb_link.h"
 
 namespace vq {
@@ -34,6 +35,7 @@ CSelectDeive::CSelectDeive(QWidget* parent) : QDialog(parent) {
   layout->addWidget(new QLabel(QStringLiteral("SeLect Device Num :")), 0, 0);
   layout->addWidget(combo_, 0, 1);
   layout->addWidget(buttons, 1, 0, 1, 2);
+  NameFieldsByLabels(this);  // the choice is announced by its label
 }
 
 void CSelectDeive::OnCbnSelchangeDevice(int index) {

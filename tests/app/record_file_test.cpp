@@ -3,14 +3,19 @@
 #include "app/record_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -265,9 +270,9 @@ TEST_F(RecordFileTest, FailedSavesLeaveNoFileAndTheOldTargetUntouched) {
   EXPECT_NE(SaveTextListing(PathOf("missing/trace.txt")), RecordFileResult::kOk);
   EXPECT_TRUE(FilesInDir().empty());
 
-  // A target that cannot be replaced (a folder of that name): written, then the rename fails.
+  // A target that cannot be replaced (a folder of that name) is refused.
   fs::create_directory(PathOf("taken.rec"));
-  EXPECT_EQ(SaveRecordFile(PathOf("taken.rec")), RecordFileResult::kWriteFailed);
+  EXPECT_NE(SaveRecordFile(PathOf("taken.rec")), RecordFileResult::kOk);
   EXPECT_EQ(FilesInDir(), std::set<std::string>{"taken.rec"});
   EXPECT_TRUE(fs::is_empty(PathOf("taken.rec")));
   fs::remove(PathOf("taken.rec"));
@@ -296,6 +301,101 @@ TEST_F(RecordFileTest, FailedSavesLeaveNoFileAndTheOldTargetUntouched) {
   // Without the limit the same save replaces the old file.
   EXPECT_EQ(SaveRecordFile(target), RecordFileResult::kOk);
   EXPECT_EQ(fs::file_size(target), 28u + 100 * sizeof(MessageRecord));
+}
+
+// What a save may replace: it writes the file a symbolic link names (the link stays), keeps the
+// target's permission bits, and refuses a target the user may not write or that is no regular
+// file, leaving it as it was.
+TEST_F(RecordFileTest, SaveWritesThroughALinkKeepsTheModeAndRefusesWhatItMayNotWrite) {
+  for (int i = 0; i < 3; ++i) AppendFrame();
+  const size_t recBytes = 28u + 3 * sizeof(MessageRecord);
+  fs::create_directory(PathOf("real"));
+  const std::string real = PathOf("real/trace.rec");
+  WriteAll(real, "old contents");
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  fs::create_symlink("real/trace.rec", PathOf("link.rec"));  // relative to the link's folder
+
+  for (auto save : {SaveRecordFile, SaveTextListing}) {
+    ASSERT_EQ(save(PathOf("link.rec")), RecordFileResult::kOk);
+    EXPECT_TRUE(fs::is_symlink(PathOf("link.rec")));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FilesInDir(), (std::set<std::string>{"link.rec", "real"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(PathOf("real")), fs::directory_iterator()), 1);
+  }
+  EXPECT_NE(ReadAll(real).find("81 10 F1"), std::string::npos) << "the listing went to the real file";
+  // A link that names no file yet creates the file it names.
+  fs::create_symlink("real/new.rec", PathOf("ahead.rec"));
+  ASSERT_EQ(SaveRecordFile(PathOf("ahead.rec")), RecordFileResult::kOk);
+  EXPECT_TRUE(fs::is_symlink(PathOf("ahead.rec")));
+  EXPECT_EQ(fs::file_size(PathOf("real/new.rec")), recBytes);
+  // A loop of links is refused.
+  fs::create_symlink("loop-b.rec", PathOf("loop-a.rec"));
+  fs::create_symlink("loop-a.rec", PathOf("loop-b.rec"));
+  EXPECT_NE(SaveRecordFile(PathOf("loop-a.rec")), RecordFileResult::kOk);
+
+  // A read-only target: refused, same contents, same inode, same mode.
+  const std::string locked = PathOf("locked.rec");
+  WriteAll(locked, "keep me");
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(locked.c_str(), &before), 0);
+  EXPECT_EQ(SaveRecordFile(locked), RecordFileResult::kOpenFailed);
+  EXPECT_EQ(SaveTextListing(locked), RecordFileResult::kOpenFailed);
+  EXPECT_EQ(SaveRecordFile(PathOf("link-to-locked.rec")), RecordFileResult::kOk);  // a new name
+  fs::remove(PathOf("link-to-locked.rec"));
+  fs::create_symlink("locked.rec", PathOf("link-to-locked.rec"));
+  EXPECT_EQ(SaveRecordFile(PathOf("link-to-locked.rec")), RecordFileResult::kOpenFailed);
+  struct stat after {};
+  ASSERT_EQ(::stat(locked.c_str(), &after), 0);
+  EXPECT_EQ(ReadAll(locked), "keep me");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+
+  // A FIFO is no file to replace.
+  const std::string fifo = PathOf("pipe.rec");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  EXPECT_EQ(SaveRecordFile(fifo), RecordFileResult::kOpenFailed);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(FilesInDir(), (std::set<std::string>{"ahead.rec", "link.rec", "link-to-locked.rec",
+                                                 "locked.rec", "loop-a.rec", "loop-b.rec",
+                                                 "pipe.rec", "real"}));
+}
+
+// Open File reads regular files only: a FIFO (whose open would wait for a writer), a folder or a
+// device is refused at once with the format error and the ring unchanged.
+TEST_F(RecordFileTest, OpenRefusesAnythingButARegularFileAtOnce) {
+  for (int i = 0; i < 3; ++i) AppendFrame();
+  const std::string good = PathOf("good.rec");
+  ASSERT_EQ(SaveRecordFile(good), RecordFileResult::kOk);
+  AppendFrame(1);
+  RingCopy before;
+  before.Take();
+
+  const std::string fifo = PathOf("pipe.rec");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  fs::create_symlink("good.rec", PathOf("link.rec"));
+  struct Case {
+    std::string path;
+    RecordFileResult result;
+  } cases[] = {{fifo, RecordFileResult::kFormatError},
+               {dir_.string(), RecordFileResult::kFormatError},
+               {"/dev/null", RecordFileResult::kFormatError},
+               {"/dev/zero", RecordFileResult::kFormatError}};
+  for (const Case& c : cases) {
+    // Run where a hang cannot stop the test: a writer that opens the FIFO lets a blocked open go.
+    auto load = std::async(std::launch::async, [&] { return LoadRecordFile(c.path); });
+    if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << c.path << " blocked the open";
+      const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (unblock >= 0) ::close(unblock);
+    }
+    EXPECT_EQ(load.get(), c.result) << c.path;
+    EXPECT_TRUE(before.Matches()) << c.path;
+  }
+  // A link to a regular file is followed as before.
+  EXPECT_EQ(LoadRecordFile(PathOf("link.rec")), RecordFileResult::kOk);
+  EXPECT_EQ(g_TraceCount.load(), 3);
 }
 
 TEST(RecordFilePath, AddsTheExtensionUnlessThePathHoldsItAnywhere) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <cstring>
 #include <ostream>
@@ -282,26 +284,54 @@ TEST_F(ExchangeLoopTest, SlowInitReplyBecomesOneReceivedFiveByteRecord) {
   EXPECT_EQ(0, std::memcmp(r.data, bytes.data(), bytes.size()));
 }
 
-TEST_F(ExchangeLoopTest, CountsBeyondTheBytesReadAreCutToWhatArrived) {
-  std::memset(g_TraceRecords[0].data, 0xEE, sizeof g_TraceRecords[0].data);
-  // A byte frame claiming 10 bytes that brings 3, then a count of 5 records that brings 1.
-  board().QueueRawReply({0x00, REPLY_KLINE_FRAME, 0x0A, 0x00, 0x01, 0x02, 0x03});
+// A received record holds only what arrived: a count beyond the bytes read is cut to them, and
+// nothing an older record left in the slot shows through, with or without a hook on the record.
+class ReceivedRecordTest : public ExchangeLoopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReceivedRecordTest, HoldsOnlyTheBytesReadAndZerosTheRestOfItsSlot) {
+  for (int i = 0; i < 3; ++i) std::memset(&g_TraceRecords[i], 0xEE, sizeof(MessageRecord));
+  // A byte frame whose header claims 0x1FF bytes (checksum bit and fast-init kind set) that
+  // brings 10, then a count of 5 records that brings 1 and a piece of a second.
+  Packet frame{0x00, REPLY_KLINE_FRAME, 0xFF, 0x19};
+  for (uint8_t b = 1; b <= 10; ++b) frame.push_back(b);
+  board().QueueRawReply(frame);
   Packet records{0x00, 0x00, 0x05, 0x00};
   const emu::EventRecord one = Event(0, 0x11, 0x40);
   records.insert(records.end(), one.begin(), one.end());
-  records.push_back(0x99);  // part of a second record only
+  records.push_back(0x99);
   board().QueueRawReply(records);
   board().QueueRawReply({0x00, 0x00, 0x01});  // shorter than the head: nothing to log
-  ASSERT_TRUE(StartWorker(PlainWorker()));
+  WorkerHooks hooks;
+  if (GetParam()) {
+    hooks.onByteFrame = [](ExchangeLoop&, MessageRecord&, const ReplyPacket&) { return RecordAction::kAppend; };
+    hooks.onEventRecord = [](ExchangeLoop&, MessageRecord&, const uint8_t*) { return RecordAction::kAppend; };
+  }
+  ASSERT_TRUE(StartWorker(HookedWorker(hooks)));
   LetPassesRun(4);
   StopWorker();
 
   ASSERT_EQ(g_TraceCount.load(), 2);
-  EXPECT_EQ(Row(0).info, 0x000A);
-  EXPECT_EQ(Row(0).data[2], 0x03);
-  EXPECT_EQ(Row(0).data[3], 0xEE) << "nothing past the bytes read was copied";
-  EXPECT_EQ(0, std::memcmp(Row(1).data, one.data(), 16));
+  const MessageRecord received = Row(0);
+  EXPECT_EQ(received.info, 0x1800 | 10) << "the header word as it came, counting what arrived";
+  EXPECT_EQ(KLineFrameHeader{received.info}.Count(), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(received.data[i], i + 1);
+  const uint8_t* tail = received.data + 10;
+  const size_t tailBytes = sizeof(MessageRecord) - offsetof(MessageRecord, data) - 10;
+  EXPECT_EQ(std::count(tail, tail + tailBytes, 0), static_cast<long>(tailBytes))
+      << "nothing an older record left in the slot remains";
+
+  const MessageRecord event = Row(1);
+  EXPECT_EQ(0, std::memcmp(event.data, one.data(), 16));
+  const uint8_t* eventTail = event.data + 16;
+  const size_t eventTailBytes = sizeof(MessageRecord) - offsetof(MessageRecord, data) - 16;
+  EXPECT_EQ(std::count(eventTail, eventTail + eventTailBytes, 0), static_cast<long>(eventTailBytes));
+  EXPECT_EQ(g_TraceRecords[2].data[0], 0xEE) << "the slot after the last record is untouched";
 }
+
+INSTANTIATE_TEST_SUITE_P(Hooks, ReceivedRecordTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithHook" : "WithoutHook");
+                         });
 
 // ---- Ways out of a run ---------------------------------------------------------------------
 

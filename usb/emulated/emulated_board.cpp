@@ -49,6 +49,7 @@ struct BusItem {
   uint16_t header = 0;
   std::vector<uint8_t> bytes;        // byte frame or raw reply
   std::vector<EventRecord> records;  // event records
+  size_t nextRecord = 0;             // records before it went out in earlier replies
 };
 
 // A reply waiting in the board's read queue. Exchange replies are built when a read takes them, so
@@ -75,17 +76,29 @@ struct EmulatedBoard::State {
   std::array<uint8_t, 256> registers{};
   std::map<uint8_t, std::vector<uint8_t>> blocks;
   std::map<uint8_t, std::vector<uint8_t>> data;
-  std::vector<FifoFrame> fifo;
-  std::vector<TransmittedImage> images;
+  std::deque<FifoFrame> fifo;             // the newest kPacketLogWindow frames
+  std::deque<TransmittedImage> images;    // the newest kPacketLogWindow images
   std::array<uint8_t, 256> table{};
   bool engineRunning = false;
   uint8_t engineMode = 0;
   uint8_t engineFamily = 0;
 
-  // The packet log, kept compact: all bytes end to end, and where each packet starts.
+  // The packet log, kept compact and bounded: all bytes end to end, one entry per run of equal
+  // packets (a worker's idle polls are one entry however long they go on), and entries only for
+  // the newest kPacketLogWindow runs at least (at most twice as many are held: the oldest are
+  // dropped a window at a time).
+  struct LogEntry {
+    size_t start = 0;   // in logBytes
+    size_t length = 0;
+    size_t repeat = 1;  // the same packet written this many times in a row
+  };
   bool logging = true;
   std::vector<uint8_t> logBytes;
-  std::vector<size_t> logStarts;
+  std::vector<LogEntry> logEntries;
+  size_t logDroppedEntries = 0;  // entries dropped since the last clear
+  size_t logHeldPackets = 0;     // packets of the held entries
+  size_t logTotal = 0;           // packets logged since the last clear
+  uint64_t logClears = 0;        // changes at every clear
   size_t readCount = 0;
   size_t waitingReads = 0;
 
@@ -106,11 +119,50 @@ struct EmulatedBoard::State {
   // state's counters alone.
   uint64_t epoch = 0;
 
-  size_t LogSize() const { return logStarts.size(); }
-  std::vector<uint8_t> LogPacket(size_t i) const {
-    size_t begin = logStarts[i];
-    size_t end = i + 1 < logStarts.size() ? logStarts[i + 1] : logBytes.size();
-    return std::vector<uint8_t>(logBytes.begin() + begin, logBytes.begin() + end);
+  std::vector<uint8_t> EntryPacket(const LogEntry& e) const {
+    return std::vector<uint8_t>(logBytes.begin() + static_cast<std::ptrdiff_t>(e.start),
+                                logBytes.begin() + static_cast<std::ptrdiff_t>(e.start + e.length));
+  }
+  // The newest `n` packets held, oldest first.
+  std::vector<std::vector<uint8_t>> LastPackets(size_t n) const {
+    n = std::min(n, logHeldPackets);
+    std::vector<std::vector<uint8_t>> packets(n);
+    size_t fill = n;
+    for (size_t i = logEntries.size(); i > 0 && fill > 0; --i) {
+      const LogEntry& e = logEntries[i - 1];
+      const std::vector<uint8_t> packet = EntryPacket(e);
+      for (size_t r = 0; r < e.repeat && fill > 0; ++r) packets[--fill] = packet;
+    }
+    return packets;
+  }
+  void LogWrite(const uint8_t* bytes, size_t length) {
+    ++logTotal;
+    ++logHeldPackets;
+    if (!logEntries.empty()) {
+      LogEntry& last = logEntries.back();
+      if (last.length == length && std::equal(bytes, bytes + length, logBytes.begin() +
+                                                                          static_cast<std::ptrdiff_t>(last.start))) {
+        ++last.repeat;
+        return;
+      }
+    }
+    if (logEntries.size() >= 2 * kPacketLogWindow) {
+      // Keep the newest window: amortised constant time per entry.
+      const size_t drop = logEntries.size() - kPacketLogWindow;
+      const size_t dropBytes = logEntries[drop].start;
+      for (size_t i = 0; i < drop; ++i) logHeldPackets -= logEntries[i].repeat;
+      logBytes.erase(logBytes.begin(), logBytes.begin() + static_cast<std::ptrdiff_t>(dropBytes));
+      logEntries.erase(logEntries.begin(), logEntries.begin() + static_cast<std::ptrdiff_t>(drop));
+      for (LogEntry& e : logEntries) e.start -= dropBytes;
+      logDroppedEntries += drop;
+    }
+    logEntries.push_back(LogEntry{logBytes.size(), length, 1});
+    logBytes.insert(logBytes.end(), bytes, bytes + length);
+  }
+  template <typename T>
+  static void KeepNewest(std::deque<T>& items, T item) {
+    items.push_back(std::move(item));
+    if (items.size() > kPacketLogWindow) items.pop_front();
   }
 };
 
@@ -259,7 +311,7 @@ PeerNote Process(EmulatedBoard::State& s, const uint8_t* p, size_t n) {
         FifoFrame frame;
         frame.header = Le16(p + 4);
         frame.bytes.assign(p + 6, p + 4 + length);
-        s.fifo.push_back(frame);
+        EmulatedBoard::State::KeepNewest(s.fifo, frame);
         note.kind = PeerNote::Kind::kFrame;
         note.header = frame.header;
         note.bytes = std::move(frame.bytes);
@@ -279,7 +331,7 @@ PeerNote Process(EmulatedBoard::State& s, const uint8_t* p, size_t n) {
         TransmittedImage image;
         image.flags = p[1];
         std::copy(p + kImageOffset, p + kImageOffset + kRecordSize, image.image.begin());
-        s.images.push_back(image);
+        EmulatedBoard::State::KeepNewest(s.images, image);
         if ((p[1] & 0x0F) == 2 && s.echoSentJ1850) {
           // The chip reports a sent J1850 frame as a kind-2 event with "received" clear.
           EventRecord echo = image.image;
@@ -336,11 +388,17 @@ std::vector<uint8_t> BuildExchangeReply(EmulatedBoard::State& s, bool txDone) {
       reply.insert(reply.end(), item.bytes.begin(), item.bytes.begin() + count);
       s.bus.pop_front();
     } else {
-      size_t count = std::min(item.records.size(), kMaxRecordsPerReply);
-      for (size_t i = 0; i < count; ++i) reply.insert(reply.end(), item.records[i].begin(), item.records[i].end());
+      // The records go out in order from where the last reply stopped: constant time per record
+      // however many are queued.
+      const size_t count = std::min(item.records.size() - item.nextRecord, kMaxRecordsPerReply);
+      reply.resize(kReplyHead + count * kRecordSize);
+      for (size_t i = 0; i < count; ++i) {
+        std::memcpy(reply.data() + kReplyHead + i * kRecordSize, item.records[item.nextRecord + i].data(),
+                    kRecordSize);
+      }
       word = static_cast<uint16_t>(count);
-      item.records.erase(item.records.begin(), item.records.begin() + count);
-      if (item.records.empty()) s.bus.pop_front();
+      item.nextRecord += count;
+      if (item.nextRecord >= item.records.size()) s.bus.pop_front();
     }
   }
   reply[1] = flags;
@@ -411,10 +469,7 @@ uint32_t EmuWrite(void* handle, const void* data, uint32_t length, uint32_t* sen
     return 0;
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (s.logging) {
-    s.logStarts.push_back(s.logBytes.size());
-    s.logBytes.insert(s.logBytes.end(), bytes, bytes + length);
-  }
+  if (s.logging) s.LogWrite(bytes, length);
   PeerNote note = Process(s, bytes, length);
   std::shared_ptr<BusPeer> peer = s.peer;
   Notify();
@@ -534,11 +589,11 @@ std::vector<uint8_t> EmulatedBoard::Data(uint8_t target) const {
 }
 std::vector<FifoFrame> EmulatedBoard::FifoFrames() const {
   Lock lock = Locked();
-  return state_->fifo;
+  return std::vector<FifoFrame>(state_->fifo.begin(), state_->fifo.end());
 }
 std::vector<TransmittedImage> EmulatedBoard::TransmittedImages() const {
   Lock lock = Locked();
-  return state_->images;
+  return std::vector<TransmittedImage>(state_->images.begin(), state_->images.end());
 }
 uint8_t EmulatedBoard::TableByte(uint8_t index) const {
   Lock lock = Locked();
@@ -559,29 +614,42 @@ uint8_t EmulatedBoard::EngineFamily() const {
 
 std::vector<std::vector<uint8_t>> EmulatedBoard::WrittenPackets() const {
   Lock lock = Locked();
-  std::vector<std::vector<uint8_t>> packets;
-  packets.reserve(state_->LogSize());
-  for (size_t i = 0; i < state_->LogSize(); ++i) packets.push_back(state_->LogPacket(i));
-  return packets;
+  return state_->LastPackets(state_->logHeldPackets);
+}
+std::vector<std::vector<uint8_t>> EmulatedBoard::LastPackets(size_t n) const {
+  Lock lock = Locked();
+  return state_->LastPackets(n);
 }
 size_t EmulatedBoard::WrittenCount() const {
   Lock lock = Locked();
-  return state_->LogSize();
+  return state_->logTotal;
 }
 void EmulatedBoard::ClearLog() {
   Lock lock = Locked();
   state_->logBytes.clear();
-  state_->logStarts.clear();
+  state_->logEntries.clear();
+  state_->logDroppedEntries = 0;
+  state_->logHeldPackets = 0;
+  state_->logTotal = 0;
+  ++state_->logClears;
   state_->fifo.clear();
   state_->images.clear();
 }
 bool EmulatedBoard::WaitForWrite(const std::function<bool(const std::vector<uint8_t>&)>& predicate, int timeoutMs) {
   Lock lock = Locked();
+  // Entries looked at, numbered since the last clear; a repeat of an entry already looked at is the
+  // same packet again.
   size_t scanned = 0;
+  uint64_t clears = state_->logClears;
   auto found = [&] {
-    if (state_->LogSize() < scanned) scanned = 0;  // the log was cleared meanwhile
-    for (; scanned < state_->LogSize(); ++scanned) {
-      if (predicate(state_->LogPacket(scanned))) return true;
+    const EmulatedBoard::State& s = *state_;
+    if (s.logClears != clears) {
+      clears = s.logClears;
+      scanned = 0;
+    }
+    if (scanned < s.logDroppedEntries) scanned = s.logDroppedEntries;  // dropped unseen
+    for (; scanned < s.logDroppedEntries + s.logEntries.size(); ++scanned) {
+      if (predicate(s.EntryPacket(s.logEntries[scanned - s.logDroppedEntries]))) return true;
     }
     return false;
   };
@@ -590,7 +658,7 @@ bool EmulatedBoard::WaitForWrite(const std::function<bool(const std::vector<uint
 bool EmulatedBoard::WaitForWriteCount(size_t count, int timeoutMs) {
   Lock lock = Locked();
   return Reg().changed.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                                [&] { return state_->LogSize() >= count; });
+                                [&] { return state_->logTotal >= count; });
 }
 size_t EmulatedBoard::ReadCount() const {
   Lock lock = Locked();

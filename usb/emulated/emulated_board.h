@@ -118,9 +118,9 @@ class EmulatedBoard {
   std::vector<uint8_t> Block(uint8_t block) const;
   // Bytes of the last 'W' write to a target; empty when never written.
   std::vector<uint8_t> Data(uint8_t target) const;
-  // Every frame written to the UART frame FIFO, in order.
+  // The frames written to the UART frame FIFO, in order: the newest kPacketLogWindow.
   std::vector<FifoFrame> FifoFrames() const;
-  // Every frame image taken from a 0xA0 transmit packet, in order.
+  // The frame images taken from 0xA0 transmit packets, in order: the newest kPacketLogWindow.
   std::vector<TransmittedImage> TransmittedImages() const;
   uint8_t TableByte(uint8_t index) const;
   bool EngineRunning() const;
@@ -128,15 +128,22 @@ class EmulatedBoard {
   uint8_t EngineFamily() const;  // byte 2 of the last start packet
 
   // ---- Log --------------------------------------------------------------------------------
-  // Every packet written to the board, byte for byte and with its length, in order. A write that
-  // failed (scripted fault, unplugged board) never reached the board and is not logged.
+  // The log is bounded so that a long run keeps its memory: a run of equal packets in a row (a
+  // worker's polls) is kept once with its count, and only the newest runs are held, at least
+  // kPacketLogWindow of them (older ones are dropped a window at a time). A write that failed
+  // (scripted fault, unplugged board) never reached the board and is not logged.
+  // The packets held, byte for byte and with their lengths, oldest first: every packet written
+  // since the last ClearLog until more than kPacketLogWindow runs of them were.
   std::vector<std::vector<uint8_t>> WrittenPackets() const;
+  // The newest `n` packets (fewer when fewer are held), oldest first.
+  std::vector<std::vector<uint8_t>> LastPackets(size_t n) const;
+  // Packets written since the last ClearLog, dropped ones included.
   size_t WrittenCount() const;
   // Clears the packet log, the FIFO frames and the transmitted images.
   void ClearLog();
-  // Waits until a logged packet satisfies `predicate` (packets already logged count too).
+  // Waits until a logged packet satisfies `predicate` (packets already held count too).
   bool WaitForWrite(const std::function<bool(const std::vector<uint8_t>&)>& predicate, int timeoutMs);
-  // Waits until at least `count` packets are logged.
+  // Waits until at least `count` packets were logged since the last ClearLog.
   bool WaitForWriteCount(size_t count, int timeoutMs);
   // Number of reads that returned a reply from this board.
   size_t ReadCount() const;
@@ -148,7 +155,8 @@ class EmulatedBoard {
   void SetPacketLogging(bool on);
 
   // ---- The bus side -----------------------------------------------------------------------
-  // Each queued item is delivered by one exchange reply, in order.
+  // Each queued item is delivered by one exchange reply, in order (event records 16 to a reply,
+  // in constant time per record however many are queued).
   void QueueByteFrame(uint16_t header, const std::vector<uint8_t>& bytes);
   void QueueEventRecords(const std::vector<EventRecord>& records);  // delivered in one reply
   void QueueRawReply(const std::vector<uint8_t>& reply);            // delivered exactly as given
@@ -212,5 +220,7 @@ constexpr uint32_t kEmulatedDllVersion = 0x01000000u;
 constexpr uint8_t kDefaultChipId = 0x26;
 constexpr uint8_t kDefaultVersion = 0x01;
 constexpr int kDefaultLatencyMs = 1;
+// Runs of equal packets (and FIFO frames, and transmitted images) the log keeps at least.
+constexpr size_t kPacketLogWindow = 65536;
 
 }  // namespace vq::emu

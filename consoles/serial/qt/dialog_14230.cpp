@@ -56,7 +56,16 @@ CDialog14230::CDialog14230(ConsoleHost* host)
 void CDialog14230::BuildControls() {
   auto* columns = new QHBoxLayout(this);
   panel_ = new KLineRegisterPanel(Iso14230Profile().panel, this);
-  columns->addWidget(panel_);
+  columns->addWidget(panel_, 0, Qt::AlignTop);
+  // The initialisation groups make a column of their own, so the window keeps within a 768-pixel
+  // screen (in the panel's one column it was 803 pixels tall).
+  auto* middle = new QVBoxLayout;
+  columns->addLayout(middle);
+  for (QGroupBox* group : {panel_->FastInitGroup(), panel_->SlowInitGroup()}) {
+    panel_->layout()->removeWidget(group);
+    middle->addWidget(group);
+  }
+  middle->addStretch(1);
   auto* right = new QVBoxLayout;
   columns->addLayout(right);
 

@@ -267,6 +267,65 @@ TEST_F(EmulatedBoardTest, QueuedItemsGoOutOnePerReplyInOrder) {
   EXPECT_EQ(Board().QueuedBusItems(), 0u);
 }
 
+// A long run keeps a bounded log: the newest packets (at least a window of runs of them), the count
+// of all written since the last clear, and the newest FIFO frames; tests that look at the log ask
+// for the last packets or clear it first.
+TEST_F(EmulatedBoardTest, LogKeepsTheNewestWindowAndCountsEveryPacket) {
+  OpenPipes();
+  Board().SetPeer(nullptr);
+  Write({0x52, 0x01, 0x02, 0x03});
+  Board().ClearLog();
+  const size_t total = 2 * kPacketLogWindow + 5;
+  for (size_t i = 0; i < total; ++i) {
+    const uint8_t lo = static_cast<uint8_t>(i), hi = static_cast<uint8_t>(i >> 8);
+    // A FIFO frame carrying its number: the frame log is bounded alike.
+    ASSERT_TRUE(Write({0x57, 0x3F, 0x04, 0x00, 0x02, 0x00, lo, hi}));
+  }
+  EXPECT_EQ(Board().WrittenCount(), total);
+  const auto held = Board().WrittenPackets();
+  EXPECT_GE(held.size(), kPacketLogWindow);
+  EXPECT_LE(held.size(), 2 * kPacketLogWindow);
+  const auto number = [](const Bytes& packet) { return packet[6] | packet[7] << 8; };
+  EXPECT_EQ(number(held.back()), static_cast<int>((total - 1) & 0xFFFF));
+  EXPECT_EQ(number(held.front()), static_cast<int>((total - held.size()) & 0xFFFF)) << "in order";
+  const auto last = Board().LastPackets(3);
+  ASSERT_EQ(last.size(), 3u);
+  EXPECT_EQ(number(last[0]), static_cast<int>((total - 3) & 0xFFFF));
+  EXPECT_EQ(Board().LastPackets(5 * kPacketLogWindow).size(), held.size());
+  EXPECT_EQ(Board().FifoFrames().size(), kPacketLogWindow);
+  EXPECT_EQ(Board().FifoFrames().back().bytes, (Bytes{static_cast<uint8_t>(total - 1),
+                                                      static_cast<uint8_t>((total - 1) >> 8)}));
+  // Waiting still sees what is held, and counts from the last clear.
+  EXPECT_TRUE(Board().WaitForWrite([&](const Bytes& p) { return p == held.back(); }, 0));
+  EXPECT_TRUE(Board().WaitForWriteCount(total, 0));
+  EXPECT_FALSE(Board().WaitForWriteCount(total + 1, 0));
+  // Equal packets in a row (a worker's idle polls) take one place, however many there are: the
+  // packets around them stay held.
+  const Bytes poll{0xA0, 0x00, 0x04, 0x00};
+  const Bytes before = held.back();
+  for (size_t i = 0; i < 3 * kPacketLogWindow; ++i) {
+    uint32_t sent = 0;
+    ASSERT_NE(api_.write(write_, poll.data(), 4, &sent, 500), 0u);
+  }
+  ASSERT_TRUE(Write({0x52, 0x07, 0x08, 0x09}));
+  const auto recent = Board().LastPackets(3 * kPacketLogWindow + 2);
+  ASSERT_EQ(recent.size(), 3 * kPacketLogWindow + 2);
+  EXPECT_EQ(recent.front(), before);
+  EXPECT_EQ(recent[1], poll);
+  EXPECT_EQ(recent[3 * kPacketLogWindow], poll);
+  EXPECT_EQ(recent.back(), (Bytes{0x52, 0x07, 0x08, 0x09}));
+  EXPECT_EQ(Board().WrittenCount(), total + 3 * kPacketLogWindow + 1);
+  EXPECT_TRUE(Board().WaitForWrite([&](const Bytes& p) { return p == before; }, 0));
+
+  Board().ClearLog();
+  EXPECT_EQ(Board().WrittenCount(), 0u);
+  EXPECT_TRUE(Board().WrittenPackets().empty());
+  EXPECT_TRUE(Board().LastPackets(2).empty());
+  EXPECT_TRUE(Board().FifoFrames().empty());
+  Write({0x52, 0x01, 0x02, 0x03});
+  EXPECT_EQ(Board().LastPackets(2), (std::vector<Bytes>{{0x52, 0x01, 0x02, 0x03}}));
+}
+
 TEST_F(EmulatedBoardTest, ProtectionFlagsTheNextExchangeReplyOnly) {
   OpenPipes();
   Board().TripProtection();

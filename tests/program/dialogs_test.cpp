@@ -1,0 +1,168 @@
+// Every dialog of the program, opened as a user opens it: the consoles behind the main dialog's
+// buttons (all that the console registry has, so consoles added later are walked too), the detail
+// dialog, the device choice and the frame window. Each must fit a 1366x768 screen with its task
+// bar (1366x720), and every field and numbered control must have a name for assistive technology;
+// the fields of a group must not all be announced by the group's title.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/qt/console_dialog.h"
+#include "app/qt/detail_dialog.h"
+#include "app/qt/main_dialog.h"
+#include "app/qt/main_frame.h"
+#include "app/qt/select_device.h"
+#include "device/frame_layouts.h"
+#include "program/console_registry.h"
+#include "tests/support/app_fixture.h"
+
+namespace vq::test {
+namespace {
+
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 720;  // 768 less the task bar
+
+// What assistive technology announces a control by: its own accessible name, else what the widget
+// says of itself (a button's text, an edit's buddy label). On Linux a combo box announces its
+// current item as its name, so it needs an accessible name or a label whose buddy it is.
+QString AccessibleName(QWidget* widget) {
+  if (!widget->accessibleName().trimmed().isEmpty()) return widget->accessibleName().trimmed();
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+  if (!iface) return QString();
+  if (qobject_cast<QComboBox*>(widget)) {
+    for (QLabel* label : widget->window()->findChildren<QLabel*>()) {
+      if (label->buddy() == widget) return label->text().trimmed();
+    }
+    return QString();
+  }
+  return iface->text(QAccessible::Name).trimmed();
+}
+
+bool IsField(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+         qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// The group box `w` sits in, or nullptr.
+const QGroupBox* GroupOf(const QWidget* w) {
+  for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    if (const auto* group = qobject_cast<const QGroupBox*>(p)) return group;
+  }
+  return nullptr;
+}
+
+std::string Describe(const QWidget* w) {
+  return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                    : w->objectName()).toStdString();
+}
+
+// Checks one dialog: its minimum size, and the names of its fields and numbered controls.
+void CheckDialog(QWidget* dialog, const std::string& what) {
+  SCOPED_TRACE(what);
+  dialog->ensurePolished();
+  const QSize minimum = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+  EXPECT_LE(minimum.width(), kScreenWidth) << what << " is too wide at its minimum";
+  EXPECT_LE(minimum.height(), kScreenHeight) << what << " is too tall at its minimum";
+
+  // Fields of one group announced by its title, with the first of them.
+  std::map<const QGroupBox*, std::string> byGroupTitle;
+  const auto widgets = dialog->findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
+    if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+    bool numbered = false;
+    w->objectName().toInt(&numbered);
+    if (!IsField(w) && !(numbered && qobject_cast<QAbstractButton*>(w))) continue;
+    const QString name = AccessibleName(w);
+    EXPECT_FALSE(name.isEmpty()) << Describe(w) << " has no name";
+    if (name.isEmpty() || !IsField(w)) continue;
+    // A lone field may carry its group's title as its label; two such cannot be told apart.
+    const QGroupBox* group = GroupOf(w);
+    if (group && name.simplified() == group->title().simplified()) {
+      auto [it, first] = byGroupTitle.emplace(group, Describe(w));
+      EXPECT_TRUE(first) << Describe(w) << " and " << it->second << " are both announced as their group, "
+                         << name.toStdString();
+    }
+  }
+}
+
+class DialogsTest : public AppQtTest {
+ protected:
+  void SetUp() override {
+    AppQtTest::SetUp();
+    main_ = new CDialogMainA;
+    RegisterConsoles(*main_);
+    main_->resize(1300, 700);
+  }
+  void TearDown() override {
+    delete main_;
+    AppQtTest::TearDown();
+  }
+
+  CDialogMainA* main_ = nullptr;
+};
+
+TEST_F(DialogsTest, EveryConsoleFitsTheScreenAndNamesEachField) {
+  int walked = 0;
+  for (int id : kConsoleButtonIds) {
+    QPushButton* button = main_->Button(id);
+    if (!button || !button->isEnabled()) continue;  // no console behind it (yet)
+    const std::string what = "console " + std::to_string(id) + " (" + button->text().toStdString() + ")";
+    if (id == kLogicButtonId) {
+      // Modal: checked while it is shown, then closed.
+      bool checked = false;
+      QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+          CheckDialog(modal, what);
+          checked = true;
+          if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+        }
+      });
+      main_->OnConsoleButton(id);
+      EXPECT_TRUE(checked) << what;
+    } else {
+      main_->OnConsoleButton(id);
+      ConsoleDialog* console = main_->Console(id);
+      ASSERT_NE(console, nullptr) << what;
+      CheckDialog(console, what);
+      console->OnBnClickedExit();
+    }
+    ++walked;
+  }
+  EXPECT_GT(walked, 0) << "the registry opened no console";
+}
+
+TEST_F(DialogsTest, FrameDetailAndDeviceChoiceFitTheScreenAndNameEachField) {
+  MessageRecord record{};
+  record.number = 1;
+  record.direction = 1;
+  record.busType = kBusUart;
+  record.info = KLineFrameHeader::Make(40, kInitNone).word;
+  CDialogShowMessageDetail detail(record);
+  CheckDialog(&detail, "detail dialog");
+  CSelectDeive choice;
+  CheckDialog(&choice, "device choice");
+  CMainFrame frame;
+  RegisterConsoles(*frame.MainDialog());
+  CheckDialog(&frame, "frame window");
+}
+
+}  // namespace
+}  // namespace vq::test

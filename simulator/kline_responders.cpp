@@ -1,0 +1,164 @@
+#include "simulator/kline_responders.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device/usb_link.h"
+#include "device/worker.h"
+#include "platform/clock.h"
+#include "simulator/ecu_setups.h"
+#include "simulator/sim_responses.h"
+
+namespace vq {
+
+std::atomic<int> g_EcuSimInitState{0};
+std::atomic<uint32_t> g_EcuSimLastActivity{0};
+
+namespace ecu_sim_status {
+const char* const kWaitingInit = "Waiting Initialization...";
+const char* const kTimeout = "Timeout,Waiting Initialization...";
+const char* const kWaitingRequest = "Waiting Request...";
+const char* const kWaitingConnect = "Waiting 0x81 Connect Instuction...";
+const char* const kStop = "Stop";
+}  // namespace ecu_sim_status
+
+namespace {
+
+using namespace ecu_sim_status;
+
+constexpr ExitTexts kIso9141Texts = {"Device Error! write 2", "Device Error! write 2", "Device Error! write 1",
+                                     "Device Error! Read 1", "WM5810  K Protection, Stop!"};
+constexpr ExitTexts kIso14230Texts = {"Device Error! write 2", "Device Error! write 2", "Device Error! write 1",
+                                      "设Device Error! Read 1", "VQ2640 K Protection!"};
+
+constexpr uint8_t kRegEcuRearm = 0x2C;
+constexpr uint8_t kStartCommunication = 0x81;
+
+// What differs between the two threads.
+struct KLineProtocol {
+  bool iso14230;
+  const char* waitingAfterInit;   // state 0 -> 1
+  const char* waitingAfterSend;   // no frame left
+  const char* sending;            // frames pending after a match
+};
+constexpr KLineProtocol kIso9141 = {false, "Waiting request...", "Waiting Requst...", "Sending Reponds..."};
+constexpr KLineProtocol kIso14230 = {true, kWaitingRequest, kWaitingRequest, "Sending Repond..."};
+
+void Status(ExchangeLoop& loop, const char* text) {
+  auto* run = static_cast<EcuSimRun*>(loop.Param());
+  if (run && run->status) run->status->SetStatus(text);
+}
+
+// Step 1 of a pass: the link falls back to waiting for an initialisation after the
+// tester-present time without activity.
+bool CheckTimeout(ExchangeLoop& loop) {
+  if (g_EcuSimInitState.load() == 0) return true;
+  const uint32_t quiet = timeGetTime() - g_EcuSimLastActivity.load();
+  if (quiet <= g_EcuSimParams.testerPresentMs) return true;
+  Status(loop, kTimeout);
+  g_SendFrameRequest.store(0);
+  auto* run = static_cast<EcuSimRun*>(loop.Param());
+  WriteRegister(kRegEcuRearm, run ? run->klineModeByte : 0);  // result ignored
+  g_EcuSimInitState.store(0);
+  return true;
+}
+
+// Step 2: one response frame per pass, after the UART engine reports itself free.
+SendOutcome SendResponseFrame(ExchangeLoop& loop, const KLineProtocol& protocol) {
+  uint8_t status = 0;
+  if (ReadRegister(kRegUartEngineStatus, status) == 0 || (status & 0x80)) {
+    return SendOutcome::kPollBusy;  // a failed read counts as busy
+  }
+  if (g_EcuSimRspIndex < g_EcuSimRspCount) {
+    g_EcuSimLastActivity.store(timeGetTime());
+    const int32_t length = std::clamp<int32_t>(g_EcuSimRspFrameLengths[g_EcuSimRspIndex], 0,
+                                               static_cast<int32_t>(kPacketDataSize));
+    g_TxFramePacket[0] = CMD_WRITE_DATA;
+    g_TxFramePacket[1] = kDataTargetFrameFifo;
+    WriteLe16(g_TxFramePacket + 2, static_cast<uint16_t>(length));
+    std::memcpy(g_TxFramePacket + 4, g_EcuSimRspFrames[g_EcuSimRspIndex], static_cast<size_t>(length));
+    if (WritePacket(static_cast<uint32_t>(length) + 4, g_TxFramePacket) == 0) {
+      loop.Fail(loop.Hooks().texts.send);
+      return SendOutcome::kEndRun;
+    }
+    MessageRecord& record = BeginTraceAppend();
+    record.time = timeGetTime();
+    FillUartFrameSentRecord(g_TxFramePacket, record);
+    CommitTraceAppend();
+    ++g_EcuSimRspIndex;
+  } else {
+    Status(loop, protocol.waitingAfterSend);
+    g_SendFrameRequest.store(0);
+  }
+  return SendOutcome::kPoll;  // the poll goes out in every pass
+}
+
+// Step 4 for a received byte frame (already filled as a received record).
+RecordAction OnFrame(ExchangeLoop& loop, MessageRecord& record, const ReplyPacket& reply,
+                     const KLineProtocol& protocol) {
+  g_EcuSimLastActivity.store(timeGetTime());
+  const KLineFrameHeader header{record.info};
+  if (header.ChecksumStatus()) return RecordAction::kAppend;
+  const int state = g_EcuSimInitState.load();
+  if (state == 0) {
+    if (header.InitKind() == kInitEcuSeen) {
+      if (protocol.iso14230 && g_EcuSimFastInit.load()) {
+        Status(loop, kWaitingConnect);
+        g_EcuSimInitState.store(2);
+      } else {
+        Status(loop, protocol.waitingAfterInit);
+        g_EcuSimInitState.store(1);
+      }
+    }
+    return RecordAction::kAppend;
+  }
+  if (g_SendFrameRequest.load() != 0) return RecordAction::kAppend;  // still answering
+  const int count = static_cast<int>(std::min<size_t>(header.Count(), reply.frameBytes));
+  if (count < 5) return RecordAction::kAppend;
+  if (!protocol.iso14230) {
+    Match9141Request(record.data, count);
+  } else {
+    if (state == 2) {
+      // Only StartCommunication opens the link after a fast initialisation.
+      const bool lengthByte = (record.data[0] & 0x3F) == 0;
+      if (record.data[lengthByte ? 4 : 3] != kStartCommunication) return RecordAction::kAppend;
+      if (!Match14230Request(record.data, count)) return RecordAction::kAppend;
+      Status(loop, kWaitingRequest);
+      g_EcuSimInitState.store(1);
+    } else {
+      Match14230Request(record.data, count);
+    }
+  }
+  if (g_SendFrameRequest.load() != 0) Status(loop, protocol.sending);
+  return RecordAction::kAppend;
+}
+
+WorkerHooks KLineHooks(const KLineProtocol& protocol, const ExitTexts& texts) {
+  WorkerHooks hooks;
+  hooks.texts = texts;
+  hooks.onEnter = [](ExchangeLoop& loop) {
+    g_EcuSimLastActivity.store(timeGetTime());
+    Status(loop, kWaitingInit);
+  };
+  hooks.beforePass = CheckTimeout;
+  hooks.sendQueued = [protocol](ExchangeLoop& loop) { return SendResponseFrame(loop, protocol); };
+  hooks.onByteFrame = [protocol](ExchangeLoop& loop, MessageRecord& record, const ReplyPacket& reply) {
+    return OnFrame(loop, record, reply, protocol);
+  };
+  hooks.onEventRecord = [](ExchangeLoop&, MessageRecord&, const uint8_t*) {
+    g_EcuSimLastActivity.store(timeGetTime());
+    return RecordAction::kAppend;
+  };
+  hooks.onLeave = [](ExchangeLoop& loop) { Status(loop, kStop); };
+  return hooks;
+}
+
+}  // namespace
+
+WorkerHooks EcuSim9141Hooks() { return KLineHooks(kIso9141, kIso9141Texts); }
+WorkerHooks EcuSim14230Hooks() { return KLineHooks(kIso14230, kIso14230Texts); }
+
+uint32_t EcuSim9141ThreadProc(void* param) { return RunExchangeLoop(EcuSim9141Hooks(), param); }
+uint32_t EcuSim14230ThreadProc(void* param) { return RunExchangeLoop(EcuSim14230Hooks(), param); }
+
+}  // namespace vq

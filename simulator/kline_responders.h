@@ -1,0 +1,50 @@
+// The simulated ECU behind the chip on the K-line buses: the exchange loop with the simulator's
+// hooks. The chip answers the tester's initialisation itself and reports it (initialisation kind
+// 7); the thread then recognises the tester's requests among the received frames, answers each
+// from the item table one frame per pass, and falls back to waiting for an initialisation when
+// the link has been quiet for the tester-present time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "device/exchange_loop.h"
+
+namespace vq {
+
+// Where a responder writes its status line. Called on the worker thread: a window's
+// implementation hands the text to its own thread.
+class EcuSimStatusLine {
+ public:
+  virtual ~EcuSimStatusLine() = default;
+  virtual void SetStatus(const std::string& text) = 0;
+};
+
+// The parameter of every responder thread.
+struct EcuSimRun {
+  EcuSimStatusLine* status = nullptr;
+  uint8_t klineModeByte = 0;  // written to register 0x2C to wait for a new initialisation
+};
+
+// 0 waiting for an initialisation, 1 waiting for a request, 2 (fast init) waiting for 0x81.
+extern std::atomic<int> g_EcuSimInitState;
+extern std::atomic<uint32_t> g_EcuSimLastActivity;
+
+namespace ecu_sim_status {
+extern const char* const kWaitingInit;        // "Waiting Initialization..."
+extern const char* const kTimeout;            // "Timeout,Waiting Initialization..."
+extern const char* const kWaitingRequest;     // "Waiting Request..."
+extern const char* const kWaitingConnect;     // "Waiting 0x81 Connect Instuction..."
+extern const char* const kStop;               // "Stop"
+}  // namespace ecu_sim_status
+
+// The hooks of the two threads (bus 0; buses 1 and 2).
+WorkerHooks EcuSim9141Hooks();
+WorkerHooks EcuSim14230Hooks();
+
+// Thread procedures; `param` is an EcuSimRun that outlives the thread.
+uint32_t EcuSim9141ThreadProc(void* param);
+uint32_t EcuSim14230ThreadProc(void* param);
+
+}  // namespace vq

@@ -1,0 +1,111 @@
+// The ECU simulator console's logic without a window: the bus choice with its parameter summary
+// and chip image, the set-up and start packet of the chosen bus, its responder thread, the item
+// list's texts and the table's changes (add, edit, delete), the file commands and the modified
+// flag. The window binds its controls to it and runs Start/STOP through the console base.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "consoles/serial/console_ui.h"
+#include "consoles/serial/kline_registers.h"
+#include "platform/worker_thread.h"
+#include "simulator/kline_responders.h"
+#include "simulator/sim_data.h"
+
+namespace vq {
+
+namespace obd_simu_ids {
+constexpr int kStart = 1200;
+constexpr int kExit = 2;
+constexpr int kBus = 1201;
+constexpr int kStatus = 1203;
+constexpr int kSummary = 1276;
+constexpr int kNegativeRespond = 1274;
+constexpr int kConfigEcu = 1275;
+constexpr int kAddReponds = 1013;
+constexpr int kDeleteItem = 1014;
+constexpr int kSaveToFile = 5;
+constexpr int kLoadFromFile = 6;
+constexpr int kItemList = 1016;
+}  // namespace obd_simu_ids
+
+namespace obd_simu_texts {
+extern const char* const kCaption;             // "ECU - OBD Simulator"
+extern const char* const kListHeading;         // "Repond Message（Modify with Double Click Item）"
+extern const char* const kNegativeLabel;
+extern const char* const kColumnHeadings[12];
+extern const int kColumnWidths[12];
+extern const char* const kSelectItems;         // "Please Select Items !"
+extern const char* const kSelectItemsCaption;  // "Select Item"
+extern const char* const kDeleteQuestion;      // "Are you sure to Delete %d Items?"
+extern const char* const kLoadQuestion;
+extern const char* const kExitQuestion;
+extern const char* const kSetupError;          // "Device Error  !"
+extern const char* const kBusNotBuilt;
+extern const char* const kFileType;            // "Ecu Simulator file(*.sim)"
+}  // namespace obd_simu_texts
+
+// The summary of the parameters for a bus, as the dialog shows it.
+std::string EcuSimSummaryText(int bus, const EcuSimParams& params);
+// The twelve cells of an item's list row.
+std::array<std::string, 12> EcuSimItemRow(const EcuSimItem& item);
+
+class ObdSimuLogic {
+ public:
+  explicit ObdSimuLogic(EcuSimStatusLine* status);
+
+  // Start of the dialog: negative responses on, the default file loaded from `defaultPath`, its
+  // bus chosen. The update holds the bus selection, the summary and the check box.
+  UiUpdate OnInitDialog(const std::string& defaultPath);
+
+  // The bus combo: the bus mask, the bus's chip image or mode, and the summary.
+  UiUpdate OnCbnSelchangeBus(int index);
+  int Bus() const { return bus_; }
+  UiUpdate OnBnClickedNegativeRespond(bool checked);
+
+  // ---- Start, for the console base ----------------------------------------------------------
+  // Whether Start can run on the chosen bus (a bus is chosen and its responder exists); false
+  // with the reason in `update` (nothing for no bus).
+  bool CanStart(UiUpdate* update) const;
+  // The chosen bus's set-up (the engine reset is the base's); 0 when a write failed.
+  int WriteEcuRegisters();
+  uint8_t StartMode() const;
+  uint8_t StartFamily() const;
+  ThreadProc WorkerProc() const;
+  EcuSimRun* Run() { return &run_; }
+  // Before the worker starts: the link state waits for an initialisation.
+  void OnRunStarting();
+
+  // ---- The table ------------------------------------------------------------------------------
+  // Appends an item (refused with a box at 1000), sorts, marks modified.
+  bool AddItem(const EcuSimItem& item);
+  // After the editor's OK on item `index`: replaces it (Modify) or appends the copy.
+  bool EditItem(int index, const EcuSimItem& item, bool replace);
+  // Deletes the selected rows as the dialog does: the tail fills the gaps, then the table is
+  // sorted.
+  void DeleteItems(const std::vector<int>& rows);
+  std::vector<std::array<std::string, 12>> Rows() const;
+
+  // ---- Parameters and files -------------------------------------------------------------------
+  UiUpdate ApplyParams(const EcuSimParams& params);
+  // Save: writes the table to `path` (".sim" added by the rule); the modified flag is cleared only
+  // when the file was written. False with the error box shown otherwise.
+  bool SaveToFile(const std::string& chosenPath);
+  // Load: takes the file and its bus; false (nothing changed) after its box.
+  bool LoadFromFile(const std::string& path, UiUpdate* update);
+
+  bool Modified() const { return modified_; }
+  void SetModified(bool on) { modified_ = on; }
+  const KLineRegisterImage& KLineImage() const { return klineImage_; }
+
+ private:
+  EcuSimRun run_;
+  int bus_ = -1;
+  bool modified_ = false;
+  KLineRegisterImage klineImage_{};
+};
+
+}  // namespace vq

@@ -1,0 +1,197 @@
+#include "simulator/sim_responses.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device/frame_layouts.h"
+#include "device/usb_link.h"
+
+namespace vq {
+
+uint8_t g_EcuSimRspFrames[kEcuSimMaxResponseFrames][kEcuSimResponseSlot];
+int32_t g_EcuSimRspFrameLengths[kEcuSimMaxResponseFrames];
+int32_t g_EcuSimRspCount = 0;
+int32_t g_EcuSimRspIndex = 0;
+std::atomic<int> g_EcuSimNegativeRespond{1};
+
+namespace {
+
+constexpr uint8_t kNegativeResponse = 0x7F;
+constexpr uint8_t kServiceNotSupported = 0x11;
+
+int32_t Held(int32_t length, int32_t field) { return std::clamp<int32_t>(length, 0, field); }
+
+std::vector<uint8_t> Ack(const EcuSimItem& item) {
+  return std::vector<uint8_t>(item.ack, item.ack + Held(item.ackLength, sizeof item.ack));
+}
+
+// Sets g_SendFrameRequest after a matcher: frames pending, or an item chosen (even one that built
+// nothing); otherwise nothing to send.
+void SetPending(bool pending) { g_SendFrameRequest.store(pending ? 1 : 0, std::memory_order_release); }
+
+}  // namespace
+
+const EcuSimItem* FindEcuSimItem(const uint8_t* data, int n) {
+  const int32_t count = std::clamp<int32_t>(g_EcuSimItemCount.load(), 0, kEcuSimMaxItems);
+  const uint32_t mask = g_EcuSimBusMask.load();
+  for (int32_t i = 0; i < count; ++i) {
+    const EcuSimItem& item = g_EcuSimItems[i];
+    if (item.enable && (static_cast<uint32_t>(item.protocolBits) & mask) && item.requestLength == n &&
+        n >= 0 && n <= static_cast<int>(sizeof item.request) &&
+        std::memcmp(item.request, data, static_cast<size_t>(n)) == 0) {
+      return &item;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<std::vector<uint8_t>> EcuSimResponsePayloads(const EcuSimItem& item, bool split) {
+  std::vector<std::vector<uint8_t>> payloads;
+  const std::vector<uint8_t> ack = Ack(item);
+  const int32_t a = static_cast<int32_t>(ack.size());
+  if (item.messageCount == 0) {
+    if (a > 0) payloads.push_back(ack);
+    return payloads;
+  }
+  if (a > kEcuSimMaxAckWithMessage) return payloads;
+  const int32_t c = item.frameLength - a;
+  if (split && c <= 0) return payloads;  // a frame with no room for message bytes: never loops
+
+  auto addMessage = [&](const uint8_t* message, int32_t length) {
+    if (!split) {
+      std::vector<uint8_t> frame = ack;
+      frame.insert(frame.end(), message, message + length);
+      payloads.push_back(std::move(frame));
+      return;
+    }
+    int32_t at = 0;
+    do {
+      if (payloads.size() >= kEcuSimMaxResponseFrames) return;
+      const int32_t take = std::min(c, length - at);
+      std::vector<uint8_t> frame = ack;
+      frame.insert(frame.end(), message + at, message + at + take);
+      payloads.push_back(std::move(frame));
+      at += take;
+    } while (at < length);
+  };
+  addMessage(item.message1, Held(item.message1Length, kEcuSimMaxMessage));
+  if (item.messageCount == 2 && payloads.size() < kEcuSimMaxResponseFrames) {
+    addMessage(item.message2, Held(item.message2Length, kEcuSimMaxMessage));
+  }
+  if (payloads.size() > kEcuSimMaxResponseFrames) payloads.resize(kEcuSimMaxResponseFrames);
+  return payloads;
+}
+
+void ClearEcuSimResponses() {
+  g_EcuSimRspIndex = 0;
+  g_EcuSimRspCount = 0;
+}
+
+bool AddKLineResponseFrame(const std::vector<uint8_t>& head, const std::vector<uint8_t>& data,
+                           size_t maxFrameBytes) {
+  if (g_EcuSimRspCount >= kEcuSimMaxResponseFrames) return false;
+  uint8_t* slot = g_EcuSimRspFrames[g_EcuSimRspCount];
+  uint8_t* frame = slot + 2;
+  size_t count = std::min(head.size(), maxFrameBytes - 1);
+  std::memcpy(frame, head.data(), count);
+  const size_t room = maxFrameBytes - 1 - count;
+  const size_t taken = std::min(room, data.size());
+  std::memcpy(frame + count, data.data(), taken);
+  count += taken;
+  uint8_t sum = 0;
+  for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + frame[i]);
+  frame[count++] = sum;
+  WriteLe16(slot, KLineFrameHeader::Make(static_cast<uint16_t>(count), kInitNone).word);
+  g_EcuSimRspFrameLengths[g_EcuSimRspCount] = static_cast<int32_t>(count + 2);
+  ++g_EcuSimRspCount;
+  return true;
+}
+
+namespace {
+
+// ISO 9141-2 response header: parameter bytes 13, 15, 14.
+std::vector<uint8_t> Iso9141Head() {
+  const EcuSimParams& p = g_EcuSimParams;
+  return {p.iso9141ResponseHeader0, p.iso9141ResponseHeader1, p.iso9141ResponseHeader2};
+}
+
+}  // namespace
+
+bool Match9141Request(const uint8_t* frame, int count, uint8_t* sid) {
+  if (count < 5) return false;
+  const uint32_t header = static_cast<uint32_t>(frame[0]) << 16 | frame[1] << 8 | frame[2];
+  if (header != (g_EcuSimParams.iso9141RequestHeader & 0xFFFFFF)) return false;
+  const uint8_t* data = frame + 3;
+  const int n = count - 4;
+  if (sid) *sid = data[0];
+
+  ClearEcuSimResponses();
+  const EcuSimItem* item = FindEcuSimItem(data, n);
+  if (!item) {
+    if (g_EcuSimNegativeRespond.load()) {
+      AddKLineResponseFrame(Iso9141Head(), {kNegativeResponse, data[0], kServiceNotSupported},
+                            kIso9141MaxFrameBytes);
+    }
+    SetPending(g_EcuSimRspCount > 0);
+    return true;
+  }
+  const bool split = g_EcuSimParams.iso9141FrameLimited != 0;
+  for (const auto& payload : EcuSimResponsePayloads(*item, split)) {
+    if (!AddKLineResponseFrame(Iso9141Head(), payload, kIso9141MaxFrameBytes)) break;
+  }
+  SetPending(true);
+  return true;
+}
+
+bool Match14230Request(const uint8_t* frame, int count, uint8_t* sid) {
+  if (count < 5) return false;
+  const EcuSimParams& p = g_EcuSimParams;
+  const uint8_t format = frame[0];
+  const uint8_t mode = format >> 6;
+  if (mode == 3) {
+    if (frame[1] != p.iso14230FunctionalAddress) return false;
+  } else if (mode == 2) {
+    if (frame[1] != p.iso14230PhysicalAddress) return false;
+  } else {
+    return false;
+  }
+  if (frame[2] != p.iso14230TesterAddress) return false;
+  const bool lengthByte = (format & 0x3F) == 0;
+  const uint8_t* data = frame + (lengthByte ? 4 : 3);
+  const int n = count - (lengthByte ? 5 : 4);
+  if (n < 1) return false;  // no service byte ahead of the checksum
+  if (sid) *sid = data[0];
+
+  ClearEcuSimResponses();
+  const uint8_t target = p.iso14230TesterAddress;
+  const uint8_t source = p.iso14230PhysicalAddress;
+  const EcuSimItem* item = FindEcuSimItem(data, n);
+  if (!item) {
+    if (g_EcuSimNegativeRespond.load()) {
+      const std::vector<uint8_t> negative = {kNegativeResponse, data[0], kServiceNotSupported};
+      if (p.iso14230FrameFormat == 2) {
+        AddKLineResponseFrame({0x80, target, source, 0x03}, negative, kIso9141MaxFrameBytes);
+      } else {
+        AddKLineResponseFrame({0x83, target, source}, negative, kIso9141MaxFrameBytes);
+      }
+    }
+    SetPending(g_EcuSimRspCount > 0);
+    return true;
+  }
+  const uint8_t format14230 = p.iso14230FrameFormat;
+  for (auto payload : EcuSimResponsePayloads(*item, format14230 == 0)) {
+    if (payload.size() > kIso14230MaxDataBytes) payload.resize(kIso14230MaxDataBytes);
+    const size_t d = payload.size();
+    std::vector<uint8_t> head;
+    if (format14230 == 2 || (format14230 == 1 && d > 63)) {
+      head = {0x80, target, source, static_cast<uint8_t>(d)};
+    } else {
+      head = {static_cast<uint8_t>(0x80 | d), target, source};
+    }
+    if (!AddKLineResponseFrame(head, payload, kIso9141MaxFrameBytes)) break;
+  }
+  SetPending(true);
+  return true;
+}
+
+}  // namespace vq

@@ -1,0 +1,58 @@
+// How the simulated ECU answers: the one item-matching rule, the one splitting of an item's
+// response into frame payloads, and the table of response frames the responder threads send one
+// per pass. Each frame family (ISO 9141-2, ISO 14230) wraps the payloads in its own frames here.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "simulator/sim_data.h"
+
+namespace vq {
+
+constexpr int kEcuSimMaxResponseFrames = 64;
+constexpr size_t kEcuSimResponseSlot = 272;
+// K-line frame limits: a 'W' packet of 268 bytes holds 262 frame bytes after its head and the
+// frame header word; an ISO 14230 length byte says at most 255.
+constexpr size_t kIso9141MaxFrameBytes = 262;
+constexpr size_t kIso14230MaxDataBytes = 255;
+
+// The response table, built by a matcher and emptied by the thread that called it. K-line slot:
+// the KLineFrameHeader word (count with the checksum) then the frame; length = count + 2.
+extern uint8_t g_EcuSimRspFrames[kEcuSimMaxResponseFrames][kEcuSimResponseSlot];
+extern int32_t g_EcuSimRspFrameLengths[kEcuSimMaxResponseFrames];
+extern int32_t g_EcuSimRspCount;
+extern int32_t g_EcuSimRspIndex;
+
+// "Enable Negative Respond" of the simulator dialog.
+extern std::atomic<int> g_EcuSimNegativeRespond;
+
+// The first enabled item for the current bus (g_EcuSimBusMask) whose request is exactly these n
+// bytes; nullptr when none.
+const EcuSimItem* FindEcuSimItem(const uint8_t* data, int n);
+
+// The data of each response frame of an item, at most 64: with `split`, the ACK bytes and the next
+// frame length - ACK length message bytes per frame; otherwise the ACK bytes and a whole message
+// per frame. A message count 0 item gives the ACK bytes alone (nothing without them); an item with
+// a message and more than 3 ACK bytes, or (split) a frame length not above its ACK length, gives
+// nothing.
+std::vector<std::vector<uint8_t>> EcuSimResponsePayloads(const EcuSimItem& item, bool split);
+
+// ---- K-line frames ------------------------------------------------------------------------------
+// Empties the response table.
+void ClearEcuSimResponses();
+// Adds one K-line frame (`head`, the data, the byte-sum checksum) to the table; data past
+// `maxFrameBytes` are cut. False when the table is full.
+bool AddKLineResponseFrame(const std::vector<uint8_t>& head, const std::vector<uint8_t>& data,
+                           size_t maxFrameBytes);
+
+// The matchers of the two K-line threads: given a received frame (header word and bytes, `count`
+// bytes with the checksum), recognise a request addressed to the ECU, choose the item, fill the
+// table and set or clear g_SendFrameRequest. They return whether the frame was a request; `sid`
+// gets its first data byte.
+bool Match9141Request(const uint8_t* frame, int count, uint8_t* sid = nullptr);
+bool Match14230Request(const uint8_t* frame, int count, uint8_t* sid = nullptr);
+
+}  // namespace vq

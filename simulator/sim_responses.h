@@ -55,4 +55,28 @@ bool AddKLineResponseFrame(const std::vector<uint8_t>& head, const std::vector<u
 bool Match9141Request(const uint8_t* frame, int count, uint8_t* sid = nullptr);
 bool Match14230Request(const uint8_t* frame, int count, uint8_t* sid = nullptr);
 
+// ---- J1850 and CAN frames -----------------------------------------------------------------------
+constexpr size_t kCanMaxResponse = 258;
+
+// CAN: the 16-byte frame image of each pending frame, and whether it is a First Frame whose
+// remaining bytes (slot i of g_EcuSimRspFrames, g_EcuSimRspFrameLengths[i] of them) go through
+// the long buffer.
+extern uint8_t g_EcuSimCanTxFrames[kEcuSimMaxResponseFrames][16];
+extern uint8_t g_EcuSimCanLongFrame[kEcuSimMaxResponseFrames];
+
+// The 3 response header bytes into a J1850 frame record (bytes 4 to 6): the physical or the
+// functional header of the VPW or PWM set (parameter byte 29).
+void BuildJ1850RespondHeader(uint8_t* record, bool physical);
+// Clears the first 8 bytes of a CAN frame image and writes the response identifier: 11-bit
+// (parameter 80) when parameter 104 is set, else 29-bit (parameter 92) with the extended bit.
+void BuildCanRespondId(uint8_t* image);
+
+// The matchers of the J1850 and CAN threads: given a 16-byte event record, recognise a request
+// (J1850: received, length 5 or more, a request header of the current mode; CAN: a CAN frame
+// holding a Single Frame whose length is under its DLC), fill the table and set or clear
+// g_SendFrameRequest. They return whether the record was a request. Nothing is recognised while
+// a response is pending.
+bool MatchJ1850Request(const uint8_t* record);
+bool MatchCanRequest(const uint8_t* record);
+
 }  // namespace vq

@@ -45,6 +45,13 @@ class SimulatorBench {
   bool ok_ = false;
 };
 
+// A console that shows no status line.
+class SilentConsole : public vq::EcuSimRunContext {
+ public:
+  void SetStatus(const std::string&) override {}
+  uint8_t KLineModeByte() const override { return vq::kEcuModeIso9141; }
+};
+
 void RequestToAnswer(benchmark::State& state, int bus, const std::vector<uint8_t>& request) {
   SimulatorBench bench;
   if (!bench.ok()) {
@@ -53,9 +60,10 @@ void RequestToAnswer(benchmark::State& state, int bus, const std::vector<uint8_t
   }
   vq::g_EcuSimBusMask = 1u << bus;
   vq::g_EcuSimFastInit = 0;
-  const vq::WorkerHooks hooks = bus == vq::kBusIso9141 ? vq::EcuSim9141Hooks() : vq::EcuSim14230Hooks();
-  vq::EcuSimRun run;
-  vq::ExchangeLoop loop(hooks, &run);
+  SilentConsole console;
+  const vq::WorkerHooks hooks =
+      bus == vq::kBusIso9141 ? vq::EcuSim9141Hooks(console) : vq::EcuSim14230Hooks(console);
+  vq::ExchangeLoop loop(hooks);
   vq::MessageRecord record{};
   record.direction = 1;
   record.busType = vq::kBusUart;

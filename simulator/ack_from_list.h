@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "consoles/serial/console_ui.h"
+#include "app/console_ui.h"
 #include "device/trace_ring.h"
 #include "simulator/respond_frame_editor.h"
 

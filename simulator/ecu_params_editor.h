@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "consoles/serial/console_ui.h"
+#include "app/console_ui.h"
 #include "simulator/sim_data.h"
 
 namespace vq {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/usb_link.h"
+#include "consoles/serial/kline_worker.h"
 #include "device/worker.h"
 #include "platform/clock.h"
 #include "simulator/ecu_setups.h"
@@ -44,27 +45,21 @@ struct KLineProtocol {
 constexpr KLineProtocol kIso9141 = {false, "Waiting request...", "Waiting Requst...", "Sending Reponds..."};
 constexpr KLineProtocol kIso14230 = {true, kWaitingRequest, kWaitingRequest, "Sending Repond..."};
 
-void Status(ExchangeLoop& loop, const char* text) {
-  auto* run = static_cast<EcuSimRun*>(loop.Param());
-  if (run && run->status) run->status->SetStatus(text);
-}
-
 // Step 1 of a pass: the link falls back to waiting for an initialisation after the
 // tester-present time without activity.
-bool CheckTimeout(ExchangeLoop& loop) {
+bool CheckTimeout(EcuSimRunContext& context) {
   if (g_EcuSimInitState.load() == 0) return true;
   const uint32_t quiet = timeGetTime() - g_EcuSimLastActivity.load();
   if (quiet <= g_EcuSimParams.testerPresentMs) return true;
-  Status(loop, kTimeout);
+  context.SetStatus(kTimeout);
   g_SendFrameRequest.store(0);
-  auto* run = static_cast<EcuSimRun*>(loop.Param());
-  WriteRegister(kRegEcuRearm, run ? run->klineModeByte : 0);  // result ignored
+  WriteRegister(kRegEcuRearm, context.KLineModeByte());  // result ignored
   g_EcuSimInitState.store(0);
   return true;
 }
 
 // Step 2: one response frame per pass, after the UART engine reports itself free.
-SendOutcome SendResponseFrame(ExchangeLoop& loop, const KLineProtocol& protocol) {
+SendOutcome SendResponseFrame(ExchangeLoop& loop, EcuSimRunContext& context, const KLineProtocol& protocol) {
   uint8_t status = 0;
   if (ReadRegister(kRegUartEngineStatus, status) == 0 || (status & 0x80)) {
     return SendOutcome::kPollBusy;  // a failed read counts as busy
@@ -83,18 +78,18 @@ SendOutcome SendResponseFrame(ExchangeLoop& loop, const KLineProtocol& protocol)
     }
     MessageRecord& record = BeginTraceAppend();
     record.time = timeGetTime();
-    FillUartFrameSentRecord(g_TxFramePacket, record);
+    FillKLineSentRecord(g_TxFramePacket, record);
     CommitTraceAppend();
     ++g_EcuSimRspIndex;
   } else {
-    Status(loop, protocol.waitingAfterSend);
+    context.SetStatus(protocol.waitingAfterSend);
     g_SendFrameRequest.store(0);
   }
   return SendOutcome::kPoll;  // the poll goes out in every pass
 }
 
 // Step 4 for a received byte frame (already filled as a received record).
-RecordAction OnFrame(ExchangeLoop& loop, MessageRecord& record, const ReplyPacket& reply,
+RecordAction OnFrame(EcuSimRunContext& context, MessageRecord& record, const ReplyPacket& reply,
                      const KLineProtocol& protocol) {
   g_EcuSimLastActivity.store(timeGetTime());
   const KLineFrameHeader header{record.info};
@@ -103,10 +98,10 @@ RecordAction OnFrame(ExchangeLoop& loop, MessageRecord& record, const ReplyPacke
   if (state == 0) {
     if (header.InitKind() == kInitEcuSeen) {
       if (protocol.iso14230 && g_EcuSimFastInit.load()) {
-        Status(loop, kWaitingConnect);
+        context.SetStatus(kWaitingConnect);
         g_EcuSimInitState.store(2);
       } else {
-        Status(loop, protocol.waitingAfterInit);
+        context.SetStatus(protocol.waitingAfterInit);
         g_EcuSimInitState.store(1);
       }
     }
@@ -123,42 +118,44 @@ RecordAction OnFrame(ExchangeLoop& loop, MessageRecord& record, const ReplyPacke
       const bool lengthByte = (record.data[0] & 0x3F) == 0;
       if (record.data[lengthByte ? 4 : 3] != kStartCommunication) return RecordAction::kAppend;
       if (!Match14230Request(record.data, count)) return RecordAction::kAppend;
-      Status(loop, kWaitingRequest);
+      context.SetStatus(kWaitingRequest);
       g_EcuSimInitState.store(1);
     } else {
       Match14230Request(record.data, count);
     }
   }
-  if (g_SendFrameRequest.load() != 0) Status(loop, protocol.sending);
+  if (g_SendFrameRequest.load() != 0) context.SetStatus(protocol.sending);
   return RecordAction::kAppend;
 }
 
-WorkerHooks KLineHooks(const KLineProtocol& protocol, const ExitTexts& texts) {
+WorkerHooks KLineHooks(EcuSimRunContext& context, const KLineProtocol& protocol, const ExitTexts& texts) {
   WorkerHooks hooks;
   hooks.texts = texts;
-  hooks.onEnter = [](ExchangeLoop& loop) {
+  hooks.onEnter = [&context](ExchangeLoop&) {
     g_EcuSimLastActivity.store(timeGetTime());
-    Status(loop, kWaitingInit);
+    context.SetStatus(kWaitingInit);
   };
-  hooks.beforePass = CheckTimeout;
-  hooks.sendQueued = [protocol](ExchangeLoop& loop) { return SendResponseFrame(loop, protocol); };
-  hooks.onByteFrame = [protocol](ExchangeLoop& loop, MessageRecord& record, const ReplyPacket& reply) {
-    return OnFrame(loop, record, reply, protocol);
+  hooks.beforePass = [&context](ExchangeLoop&) { return CheckTimeout(context); };
+  hooks.sendQueued = [&context, protocol](ExchangeLoop& loop) { return SendResponseFrame(loop, context, protocol); };
+  hooks.onByteFrame = [&context, protocol](ExchangeLoop&, MessageRecord& record, const ReplyPacket& reply) {
+    return OnFrame(context, record, reply, protocol);
   };
   hooks.onEventRecord = [](ExchangeLoop&, MessageRecord&, const uint8_t*) {
     g_EcuSimLastActivity.store(timeGetTime());
     return RecordAction::kAppend;
   };
-  hooks.onLeave = [](ExchangeLoop& loop) { Status(loop, kStop); };
+  hooks.onLeave = [&context](ExchangeLoop&) { context.SetStatus(kStop); };
   return hooks;
 }
 
 }  // namespace
 
-WorkerHooks EcuSim9141Hooks() { return KLineHooks(kIso9141, kIso9141Texts); }
-WorkerHooks EcuSim14230Hooks() { return KLineHooks(kIso14230, kIso14230Texts); }
+WorkerHooks EcuSim9141Hooks(EcuSimRunContext& context) { return KLineHooks(context, kIso9141, kIso9141Texts); }
+WorkerHooks EcuSim14230Hooks(EcuSimRunContext& context) {
+  return KLineHooks(context, kIso14230, kIso14230Texts);
+}
 
-uint32_t EcuSim9141ThreadProc(void* param) { return RunExchangeLoop(EcuSim9141Hooks(), param); }
-uint32_t EcuSim14230ThreadProc(void* param) { return RunExchangeLoop(EcuSim14230Hooks(), param); }
+uint32_t EcuSim9141ThreadProc(EcuSimRunContext& context) { return RunExchangeLoop(EcuSim9141Hooks(context)); }
+uint32_t EcuSim14230ThreadProc(EcuSimRunContext& context) { return RunExchangeLoop(EcuSim14230Hooks(context)); }
 
 }  // namespace vq

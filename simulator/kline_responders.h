@@ -13,18 +13,14 @@
 
 namespace vq {
 
-// Where a responder writes its status line. Called on the worker thread: a window's
-// implementation hands the text to its own thread.
-class EcuSimStatusLine {
+// What a responder thread needs of the console it serves: the status line (called on the worker
+// thread; the console hands the text to its window's thread) and the K-line mode byte of the
+// start packet, written to register 0x2C to make the chip wait for a new initialisation.
+class EcuSimRunContext {
  public:
-  virtual ~EcuSimStatusLine() = default;
+  virtual ~EcuSimRunContext() = default;
   virtual void SetStatus(const std::string& text) = 0;
-};
-
-// The parameter of every responder thread.
-struct EcuSimRun {
-  EcuSimStatusLine* status = nullptr;
-  uint8_t klineModeByte = 0;  // written to register 0x2C to wait for a new initialisation
+  virtual uint8_t KLineModeByte() const = 0;
 };
 
 // 0 waiting for an initialisation, 1 waiting for a request, 2 (fast init) waiting for 0x81.
@@ -39,12 +35,12 @@ extern const char* const kWaitingConnect;     // "Waiting 0x81 Connect Instuctio
 extern const char* const kStop;               // "Stop"
 }  // namespace ecu_sim_status
 
-// The hooks of the two threads (bus 0; buses 1 and 2).
-WorkerHooks EcuSim9141Hooks();
-WorkerHooks EcuSim14230Hooks();
+// The hooks of the two threads (bus 0; buses 1 and 2), serving `context`.
+WorkerHooks EcuSim9141Hooks(EcuSimRunContext& context);
+WorkerHooks EcuSim14230Hooks(EcuSimRunContext& context);
 
-// Thread procedures; `param` is an EcuSimRun that outlives the thread.
-uint32_t EcuSim9141ThreadProc(void* param);
-uint32_t EcuSim14230ThreadProc(void* param);
+// Thread procedures (StartWorker(BindWorker(&EcuSim9141ThreadProc, context))).
+uint32_t EcuSim9141ThreadProc(EcuSimRunContext& context);
+uint32_t EcuSim14230ThreadProc(EcuSimRunContext& context);
 
 }  // namespace vq

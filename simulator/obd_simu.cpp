@@ -115,17 +115,37 @@ std::array<std::string, 12> EcuSimItemRow(const EcuSimItem& item) {
   return row;
 }
 
-ObdSimuLogic::ObdSimuLogic(EcuSimStatusLine* status) { run_.status = status; }
+ObdSimuLogic::ObdSimuLogic(ConsoleTimers& timers) : ConsoleLogic(timers) {}
 
-UiUpdate ObdSimuLogic::OnInitDialog(const std::string& defaultPath) {
+void ObdSimuLogic::LoadDefaultFile(const std::string& path) {
   g_EcuSimNegativeRespond.store(1);
   g_SendFrameRequest.store(0);
   modified_ = false;
-  const int32_t bus = LoadDefaultSimFile(defaultPath);
+  OnCbnSelchangeBus(LoadDefaultSimFile(path));
+}
+
+UiUpdate ObdSimuLogic::UpdateControls() {
   UiUpdate update;
-  update.Check(kNegativeRespond, true);
-  update.SetText(kStatus, ecu_sim_status::kStop);
-  return update.Append(OnCbnSelchangeBus(bus));
+  update.Check(kNegativeRespond, g_EcuSimNegativeRespond.load() != 0);
+  if (g_ProtocolRunning.load() == 0) update.SetText(kStatus, ecu_sim_status::kStop);
+  update.Select(kBus, bus_);
+  if (bus_ >= 0) update.SetText(kSummary, EcuSimSummaryText(bus_, g_EcuSimParams));
+  return update;
+}
+
+UiUpdate ObdSimuLogic::OnOwnSelectionChanged(int id, int index) {
+  return id == kBus ? OnCbnSelchangeBus(index) : UiUpdate();
+}
+
+UiUpdate ObdSimuLogic::OnOwnClicked(int id, bool checked) {
+  if (id == kNegativeRespond) g_EcuSimNegativeRespond.store(checked ? 1 : 0);
+  return UiUpdate();
+}
+
+void ObdSimuLogic::SetStatus(const std::string& text) {
+  UiUpdate update;
+  update.SetText(kStatus, text);
+  PostUiUpdate(std::move(update));
 }
 
 UiUpdate ObdSimuLogic::OnCbnSelchangeBus(int index) {
@@ -148,11 +168,6 @@ UiUpdate ObdSimuLogic::OnCbnSelchangeBus(int index) {
   return update;
 }
 
-UiUpdate ObdSimuLogic::OnBnClickedNegativeRespond(bool checked) {
-  g_EcuSimNegativeRespond.store(checked ? 1 : 0);
-  return UiUpdate();
-}
-
 bool ObdSimuLogic::CanStart(UiUpdate* update) const {
   if (bus_ < 0) return false;  // no bus: nothing starts, the run flag stays clear
   if (bus_ > kBusIso14230Fast) {
@@ -162,25 +177,25 @@ bool ObdSimuLogic::CanStart(UiUpdate* update) const {
   return true;
 }
 
-int ObdSimuLogic::WriteEcuRegisters() {
+bool ObdSimuLogic::DownloadRegisters() {
   switch (bus_) {
     case kBusIso9141: LoadIso9141EcuImage(klineImage_, g_EcuSimParams); break;
     case kBusIso14230Slow: LoadIso14230SlowEcuImage(klineImage_, g_EcuSimParams); break;
     case kBusIso14230Fast: LoadIso14230FastEcuImage(klineImage_, g_EcuSimParams); break;
-    default: return 0;
+    default: return false;
   }
-  return WriteKLineEcuRegisters(klineImage_);
+  return WriteKLineEcuRegisters(klineImage_) != 0;
 }
 
-uint8_t ObdSimuLogic::StartMode() const { return klineImage_.ufrmcom; }
-uint8_t ObdSimuLogic::StartFamily() const { return kEngineUart; }
+StartCommandBytes ObdSimuLogic::StartCommand() const { return {klineImage_.ufrmcom, kEngineUart, 0x00}; }
 
-ThreadProc ObdSimuLogic::WorkerProc() const {
-  return bus_ == kBusIso9141 ? &EcuSim9141ThreadProc : &EcuSim14230ThreadProc;
+WorkerBody ObdSimuLogic::Worker() {
+  EcuSimRunContext& context = *this;
+  return BindWorker(bus_ == kBusIso9141 ? &EcuSim9141ThreadProc : &EcuSim14230ThreadProc, context);
 }
 
 void ObdSimuLogic::OnRunStarting() {
-  run_.klineModeByte = klineImage_.ufrmcom;
+  runModeByte_ = klineImage_.ufrmcom;
   g_EcuSimInitState.store(0);
   ClearEcuSimResponses();
 }
@@ -237,6 +252,20 @@ UiUpdate ObdSimuLogic::ApplyParams(const EcuSimParams& params) {
 bool ObdSimuLogic::SaveToFile(const std::string& chosenPath) {
   if (SaveSimFile(SimFilePath(chosenPath), bus_ < 0 ? 0 : bus_) != SimFileError::kNone) {
     AppMessageBox(kSaveFileErrorText);
+    return false;
+  }
+  modified_ = false;
+  return true;
+}
+
+bool ObdSimuLogic::ConfirmLoad() const {
+  return !modified_ || ShowMessageBox(obd_simu_texts::kLoadQuestion, "Information",
+                                      kMbOkCancel | kMbIconExclamation) == kIdOk;
+}
+
+bool ObdSimuLogic::ConfirmExit() {
+  if (modified_ && ShowMessageBox(obd_simu_texts::kExitQuestion, "Information",
+                                  kMbOkCancel | kMbIconExclamation) != kIdOk) {
     return false;
   }
   modified_ = false;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "consoles/serial/console_ui.h"
+#include "app/console_logic.h"
+#include "app/console_ui.h"
 #include "consoles/serial/kline_registers.h"
-#include "platform/worker_thread.h"
 #include "simulator/kline_responders.h"
 #include "simulator/sim_data.h"
 
@@ -53,31 +53,34 @@ std::string EcuSimSummaryText(int bus, const EcuSimParams& params);
 // The twelve cells of an item's list row.
 std::array<std::string, 12> EcuSimItemRow(const EcuSimItem& item);
 
-class ObdSimuLogic {
+class ObdSimuLogic : public ConsoleLogic, public EcuSimRunContext {
  public:
-  explicit ObdSimuLogic(EcuSimStatusLine* status);
+  explicit ObdSimuLogic(ConsoleTimers& timers);
 
-  // Start of the dialog: negative responses on, the default file loaded from `defaultPath`, its
-  // bus chosen. The update holds the bus selection, the summary and the check box.
-  UiUpdate OnInitDialog(const std::string& defaultPath);
+  // Start of the dialog: negative responses on, the default file loaded from `path`, its bus
+  // chosen (shown by UpdateControls).
+  void LoadDefaultFile(const std::string& path);
+  // The bus selection, its summary, the negative-response box and the status line.
+  UiUpdate UpdateControls() override;
 
   // The bus combo: the bus mask, the bus's chip image or mode, and the summary.
   UiUpdate OnCbnSelchangeBus(int index);
   int Bus() const { return bus_; }
-  UiUpdate OnBnClickedNegativeRespond(bool checked);
 
-  // ---- Start, for the console base ----------------------------------------------------------
+  // ---- Start --------------------------------------------------------------------------------
   // Whether Start can run on the chosen bus (a bus is chosen and its responder exists); false
   // with the reason in `update` (nothing for no bus).
   bool CanStart(UiUpdate* update) const;
-  // The chosen bus's set-up (the engine reset is the base's); 0 when a write failed.
-  int WriteEcuRegisters();
-  uint8_t StartMode() const;
-  uint8_t StartFamily() const;
-  ThreadProc WorkerProc() const;
-  EcuSimRun* Run() { return &run_; }
+  // The chosen bus's set-up (the engine reset is the base's): false when a write failed.
+  bool DownloadRegisters() override;
+  StartCommandBytes StartCommand() const override;
+  WorkerBody Worker() override;
   // Before the worker starts: the link state waits for an initialisation.
-  void OnRunStarting();
+  void OnRunStarting() override;
+
+  // ---- For the responder thread ---------------------------------------------------------------
+  void SetStatus(const std::string& text) override;
+  uint8_t KLineModeByte() const override { return runModeByte_; }
 
   // ---- The table ------------------------------------------------------------------------------
   // Appends an item (refused with a box at 1000), sorts, marks modified.
@@ -96,16 +99,23 @@ class ObdSimuLogic {
   bool SaveToFile(const std::string& chosenPath);
   // Load: takes the file and its bus; false (nothing changed) after its box.
   bool LoadFromFile(const std::string& path, UiUpdate* update);
+  // Load and Exit ask first when the data were modified; true to go on.
+  bool ConfirmLoad() const;
+  bool ConfirmExit();
 
   bool Modified() const { return modified_; }
   void SetModified(bool on) { modified_ = on; }
   const KLineRegisterImage& KLineImage() const { return klineImage_; }
 
+ protected:
+  UiUpdate OnOwnSelectionChanged(int id, int index) override;
+  UiUpdate OnOwnClicked(int id, bool checked) override;
+
  private:
-  EcuSimRun run_;
   int bus_ = -1;
   bool modified_ = false;
   KLineRegisterImage klineImage_{};
+  uint8_t runModeByte_ = 0;
 };
 
 }  // namespace vq

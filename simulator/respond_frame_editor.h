@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "consoles/serial/console_ui.h"
+#include "app/console_ui.h"
 #include "simulator/sim_data.h"
 
 namespace vq {

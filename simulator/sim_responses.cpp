@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "consoles/serial/kline_codec.h"
 #include "device/frame_layouts.h"
 #include "device/usb_link.h"
 
@@ -87,35 +88,37 @@ void ClearEcuSimResponses() {
   g_EcuSimRspCount = 0;
 }
 
-bool AddKLineResponseFrame(const std::vector<uint8_t>& head, const std::vector<uint8_t>& data,
-                           size_t maxFrameBytes) {
+bool AddKLineResponseFrame(const std::vector<uint8_t>& frame) {
   if (g_EcuSimRspCount >= kEcuSimMaxResponseFrames) return false;
   uint8_t* slot = g_EcuSimRspFrames[g_EcuSimRspCount];
-  uint8_t* frame = slot + 2;
-  size_t count = std::min(head.size(), maxFrameBytes - 1);
-  std::memcpy(frame, head.data(), count);
-  const size_t room = maxFrameBytes - 1 - count;
-  const size_t taken = std::min(room, data.size());
-  std::memcpy(frame + count, data.data(), taken);
-  count += taken;
-  uint8_t sum = 0;
-  for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + frame[i]);
-  frame[count++] = sum;
+  const size_t count = std::min(frame.size(), kIso9141MaxFrameBytes);
+  std::memcpy(slot + 2, frame.data(), count);
   WriteLe16(slot, KLineFrameHeader::Make(static_cast<uint16_t>(count), kInitNone).word);
   g_EcuSimRspFrameLengths[g_EcuSimRspCount] = static_cast<int32_t>(count + 2);
   ++g_EcuSimRspCount;
   return true;
 }
 
-namespace {
-
-// ISO 9141-2 response header: parameter bytes 13, 15, 14.
-std::vector<uint8_t> Iso9141Head() {
+std::vector<uint8_t> Iso9141ResponseFrame(const std::vector<uint8_t>& data) {
   const EcuSimParams& p = g_EcuSimParams;
-  return {p.iso9141ResponseHeader0, p.iso9141ResponseHeader1, p.iso9141ResponseHeader2};
+  std::vector<uint8_t> frame = {p.iso9141ResponseHeader0, p.iso9141ResponseHeader1, p.iso9141ResponseHeader2};
+  const size_t room = kIso9141MaxFrameBytes - frame.size() - 1;
+  frame.insert(frame.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(room, data.size())));
+  frame.push_back(ByteSum(frame));
+  return frame;
 }
 
-}  // namespace
+std::vector<uint8_t> Iso14230ResponseFrame(std::vector<uint8_t> data, bool lengthByte) {
+  if (data.size() > kIso14230MaxDataBytes) data.resize(kIso14230MaxDataBytes);
+  Iso14230Frame frame;
+  frame.frameType = kIso14230Physical;
+  frame.additionalLengthFlag = lengthByte;
+  frame.format = Iso14230FormatByte(kIso14230Physical, lengthByte, data.size());
+  frame.target = g_EcuSimParams.iso14230TesterAddress;
+  frame.source = g_EcuSimParams.iso14230PhysicalAddress;
+  frame.data = std::move(data);
+  return Iso14230FrameBytes(frame);
+}
 
 bool Match9141Request(const uint8_t* frame, int count, uint8_t* sid) {
   if (count < 5) return false;
@@ -129,15 +132,14 @@ bool Match9141Request(const uint8_t* frame, int count, uint8_t* sid) {
   const EcuSimItem* item = FindEcuSimItem(data, n);
   if (!item) {
     if (g_EcuSimNegativeRespond.load()) {
-      AddKLineResponseFrame(Iso9141Head(), {kNegativeResponse, data[0], kServiceNotSupported},
-                            kIso9141MaxFrameBytes);
+      AddKLineResponseFrame(Iso9141ResponseFrame({kNegativeResponse, data[0], kServiceNotSupported}));
     }
     SetPending(g_EcuSimRspCount > 0);
     return true;
   }
   const bool split = g_EcuSimParams.iso9141FrameLimited != 0;
   for (const auto& payload : EcuSimResponsePayloads(*item, split)) {
-    if (!AddKLineResponseFrame(Iso9141Head(), payload, kIso9141MaxFrameBytes)) break;
+    if (!AddKLineResponseFrame(Iso9141ResponseFrame(payload))) break;
   }
   SetPending(true);
   return true;
@@ -156,39 +158,24 @@ bool Match14230Request(const uint8_t* frame, int count, uint8_t* sid) {
     return false;
   }
   if (frame[2] != p.iso14230TesterAddress) return false;
-  const bool lengthByte = (format & 0x3F) == 0;
-  const uint8_t* data = frame + (lengthByte ? 4 : 3);
-  const int n = count - (lengthByte ? 5 : 4);
+  const bool requestLengthByte = (format & 0x3F) == 0;
+  const uint8_t* data = frame + (requestLengthByte ? 4 : 3);
+  const int n = count - (requestLengthByte ? 5 : 4);
   if (n < 1) return false;  // no service byte ahead of the checksum
   if (sid) *sid = data[0];
 
   ClearEcuSimResponses();
-  const uint8_t target = p.iso14230TesterAddress;
-  const uint8_t source = p.iso14230PhysicalAddress;
+  const bool lengthByte = p.iso14230FrameFormat == 2;  // format 1: only when the data need it
   const EcuSimItem* item = FindEcuSimItem(data, n);
   if (!item) {
     if (g_EcuSimNegativeRespond.load()) {
-      const std::vector<uint8_t> negative = {kNegativeResponse, data[0], kServiceNotSupported};
-      if (p.iso14230FrameFormat == 2) {
-        AddKLineResponseFrame({0x80, target, source, 0x03}, negative, kIso9141MaxFrameBytes);
-      } else {
-        AddKLineResponseFrame({0x83, target, source}, negative, kIso9141MaxFrameBytes);
-      }
+      AddKLineResponseFrame(Iso14230ResponseFrame({kNegativeResponse, data[0], kServiceNotSupported}, lengthByte));
     }
     SetPending(g_EcuSimRspCount > 0);
     return true;
   }
-  const uint8_t format14230 = p.iso14230FrameFormat;
-  for (auto payload : EcuSimResponsePayloads(*item, format14230 == 0)) {
-    if (payload.size() > kIso14230MaxDataBytes) payload.resize(kIso14230MaxDataBytes);
-    const size_t d = payload.size();
-    std::vector<uint8_t> head;
-    if (format14230 == 2 || (format14230 == 1 && d > 63)) {
-      head = {0x80, target, source, static_cast<uint8_t>(d)};
-    } else {
-      head = {static_cast<uint8_t>(0x80 | d), target, source};
-    }
-    if (!AddKLineResponseFrame(head, payload, kIso9141MaxFrameBytes)) break;
+  for (auto& payload : EcuSimResponsePayloads(*item, p.iso14230FrameFormat == 0)) {
+    if (!AddKLineResponseFrame(Iso14230ResponseFrame(std::move(payload), lengthByte))) break;
   }
   SetPending(true);
   return true;

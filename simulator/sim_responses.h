@@ -43,10 +43,16 @@ std::vector<std::vector<uint8_t>> EcuSimResponsePayloads(const EcuSimItem& item,
 // ---- K-line frames ------------------------------------------------------------------------------
 // Empties the response table.
 void ClearEcuSimResponses();
-// Adds one K-line frame (`head`, the data, the byte-sum checksum) to the table; data past
-// `maxFrameBytes` are cut. False when the table is full.
-bool AddKLineResponseFrame(const std::vector<uint8_t>& head, const std::vector<uint8_t>& data,
-                           size_t maxFrameBytes);
+// Adds one whole K-line frame (checksum included, at most 262 bytes kept) to the table. False
+// when the table is full.
+bool AddKLineResponseFrame(const std::vector<uint8_t>& frame);
+// An ISO 9141-2 response frame: the response header, the data (cut so the frame keeps to 262
+// bytes) and the byte-sum checksum.
+std::vector<uint8_t> Iso9141ResponseFrame(const std::vector<uint8_t>& data);
+// An ISO 14230 response frame, physically addressed to the tester: the data (at most 255 bytes
+// kept) after the format byte, target, source and, when `lengthByte` or the data need it, the
+// length byte; checksum last.
+std::vector<uint8_t> Iso14230ResponseFrame(std::vector<uint8_t> data, bool lengthByte);
 
 // The matchers of the two K-line threads: given a received frame (header word and bytes, `count`
 // bytes with the checksum), recognise a request addressed to the ECU, choose the item, fill the

@@ -261,25 +261,26 @@ class ResponderBoardTest : public ::testing::Test {
 };
 
 TEST_F(ResponderBoardTest, KLineSetupsWriteTheirImages) {
-  ObdSimuLogic logic(nullptr);
+  FakeConsoleTimers timers;
+  ObdSimuLogic logic(timers);
   logic.OnCbnSelchangeBus(kBusIso9141);
-  ASSERT_EQ(logic.WriteEcuRegisters(), 1);
+  ASSERT_TRUE(logic.DownloadRegisters());
   EXPECT_EQ(Written(), KLineSetupPackets(0x00, 0x33, 0x19, {0x08, 0x08, 0x96, 0x0A, 0x01, 0x1E, 0x32, 0x00}));
-  EXPECT_EQ(logic.StartMode(), 0xC3);
+  EXPECT_EQ(logic.StartCommand().mode, 0xC3);
 
   // Bus 1 after bus 0: its own address, low time and key bytes; block 0x2B as bus 0 left it.
   emu::Board().ClearLog();
   logic.OnCbnSelchangeBus(kBusIso14230Slow);
-  ASSERT_EQ(logic.WriteEcuRegisters(), 1);
+  ASSERT_TRUE(logic.DownloadRegisters());
   EXPECT_EQ(Written(), KLineSetupPackets(0x00, 0x33, 25, {0xEF, 0x8F, 0x96, 0x0A, 0x01, 0x1E, 0x32, 0x00}));
-  EXPECT_EQ(logic.StartMode(), 0xC1);
+  EXPECT_EQ(logic.StartCommand().mode, 0xC1);
   EXPECT_EQ(g_EcuSimFastInit.load(), 0);
 
   // Bus 2: byte 0 = 1, and the key bytes the 5-baud loader left.
   emu::Board().ClearLog();
   g_EcuSimParams.klineBrg = 259;
   logic.OnCbnSelchangeBus(kBusIso14230Fast);
-  ASSERT_EQ(logic.WriteEcuRegisters(), 1);
+  ASSERT_TRUE(logic.DownloadRegisters());
   std::vector<Bytes> expected =
       KLineSetupPackets(0x01, 0x33, 25, {0xEF, 0x8F, 0x96, 0x0A, 0x01, 0x1E, 0x32, 0x00});
   expected[19] = T(0x2A, {0x03, 0x01});
@@ -289,16 +290,16 @@ TEST_F(ResponderBoardTest, KLineSetupsWriteTheirImages) {
   // The first failed write ends the set-up.
   emu::Board().ClearLog();
   emu::Board().FailWrite(5, emu::FaultKind::kFailAtOnce);
-  EXPECT_EQ(logic.WriteEcuRegisters(), 0);
+  EXPECT_FALSE(logic.DownloadRegisters());
   EXPECT_EQ(Written().size(), 4u);
 }
 
-// A recorder of the status line, written from the worker thread.
-class StatusRecorder : public EcuSimStatusLine {
+// A recorder of the status line the worker posts to the window.
+class StatusRecorder : public UiUpdatePoster {
  public:
-  void SetStatus(const std::string& text) override {
+  void Post(UiUpdate update) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    texts_.push_back(text);
+    if (auto text = update.Text(obd_simu_ids::kStatus)) texts_.push_back(*text);
   }
   std::vector<std::string> Texts() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -344,15 +345,18 @@ TEST_P(KLineRunTest, TheTesterGetsItsAnswersThenTheLinkTimesOut) {
   auto tester = std::make_shared<emu::ObdTesterPeer>();
   emu::Board().SetPeer(tester);
   StatusRecorder status;
-  ObdSimuLogic logic(&status);
+  FakeConsoleTimers timers;
+  ObdSimuLogic logic(timers);
+  logic.SetUiPoster(&status);
   logic.OnCbnSelchangeBus(c.bus);
   g_EcuSimParams.testerPresentMs = 300;
 
   ASSERT_EQ(ResetProtocolEngine(), 1);
-  ASSERT_EQ(logic.WriteEcuRegisters(), 1);
-  ASSERT_EQ(SendStartCommand(logic.StartMode(), logic.StartFamily()), 1);
+  ASSERT_TRUE(logic.DownloadRegisters());
+  const StartCommandBytes start = logic.StartCommand();
+  ASSERT_EQ(SendStartCommand(start.mode, start.family, start.extra), 1);
   logic.OnRunStarting();
-  ASSERT_TRUE(StartWorker(logic.WorkerProc(), logic.Run()));
+  ASSERT_TRUE(StartWorker(logic.Worker()));
 
   ASSERT_TRUE(WaitUntil([&] { return tester->Done(); }));
   EXPECT_EQ(tester->LinkKind(), c.link);
@@ -386,9 +390,10 @@ TEST_P(KLineRunTest, TheTesterGetsItsAnswersThenTheLinkTimesOut) {
   // Quiet for the tester-present time: back to waiting, the chip re-armed with the mode byte.
   ASSERT_TRUE(status.WaitFor(ecu_sim_status::kTimeout));
   EXPECT_TRUE(emu::Board().WaitForWrite(
-      [&](const Bytes& p) { return p == R(0x2C, logic.StartMode()); }, 2000));
+      [&](const std::vector<uint8_t>& p) { return p == R(0x2C, start.mode); }, 2000));
   EXPECT_EQ(g_EcuSimInitState.load(), 0);
   StopWorker();
+  logic.SetUiPoster(nullptr);
   const std::vector<std::string> texts = status.Texts();
   ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(texts.front(), ecu_sim_status::kWaitingInit);

@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "simulator/obd_simu.h"
 #include "simulator/sim_file.h"
+#include "simulator/sim_responses.h"
 
 namespace vq::test {
 namespace {
@@ -35,7 +36,8 @@ class ObdSimuLogicTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     std::memset(&g_EcuSimParams, 0, sizeof g_EcuSimParams);
-    update_ = logic_.OnInitDialog(VQ_OBD2_DEFAULT_FILE);
+    logic_.LoadDefaultFile(VQ_OBD2_DEFAULT_FILE);
+    update_ = logic_.UpdateControls();
   }
   void TearDown() override {
     std::system(("rm -rf " + dir_).c_str());
@@ -43,13 +45,15 @@ class ObdSimuLogicTest : public ::testing::Test {
   }
 
   std::string dir_;
-  ObdSimuLogic logic_{nullptr};
+  FakeConsoleTimers timers_;
+  ObdSimuLogic logic_{timers_};
   UiUpdate update_;
 };
 
 TEST_F(ObdSimuLogicTest, TheDefaultFileOpensOnBus0WithItsSummary) {
   EXPECT_EQ(update_.Selection(kBus), 0);
   EXPECT_EQ(update_.Checked(kNegativeRespond), true);
+  EXPECT_EQ(update_.Text(kStatus), "Stop");
   EXPECT_EQ(update_.Text(kSummary),
             "ECU as ISO9141-2   Baudrate: 10400   5Baudrate InitAddress: 0x33\n"
             "Req.Header: 68 6A F1    Ack.Header: 48 6B 10");
@@ -146,6 +150,34 @@ TEST_F(ObdSimuLogicTest, ListRowsShowEveryColumn) {
   item.requestLength = 1;
   EXPECT_EQ(EcuSimItemRow(item)[2], "-");
   EXPECT_EQ(EcuSimItemRow(item)[3], "-");
+}
+
+TEST_F(ObdSimuLogicTest, ControlsChooseTheBusAndTheNegativeResponse) {
+  EXPECT_EQ(logic_.OnSelectionChanged(kBus, kBusCan29).Selection(kBus), kBusCan29);
+  EXPECT_EQ(g_EcuSimBusMask.load(), 1u << kBusCan29);
+  logic_.OnClicked(kNegativeRespond, false);
+  EXPECT_EQ(g_EcuSimNegativeRespond.load(), 0);
+  logic_.OnClicked(kNegativeRespond, true);
+  EXPECT_EQ(g_EcuSimNegativeRespond.load(), 1);
+}
+
+TEST_F(ObdSimuLogicTest, LoadAndExitAskOnlyAfterAChange) {
+  ScopedMessageBoxRecorder boxes;
+  boxes->SetAnswer(kIdCancel);
+  EXPECT_TRUE(logic_.ConfirmLoad());
+  EXPECT_TRUE(logic_.ConfirmExit());
+  EXPECT_TRUE(boxes->Calls().empty());
+  logic_.SetModified(true);
+  EXPECT_FALSE(logic_.ConfirmLoad());
+  EXPECT_FALSE(logic_.ConfirmExit());
+  EXPECT_TRUE(logic_.Modified());
+  boxes->SetAnswer(kIdOk);
+  EXPECT_TRUE(logic_.ConfirmExit());
+  EXPECT_FALSE(logic_.Modified());
+  ASSERT_EQ(boxes->Calls().size(), 3u);
+  EXPECT_EQ(boxes->Calls()[0].text, obd_simu_texts::kLoadQuestion);
+  EXPECT_EQ(boxes->Calls()[1].text, obd_simu_texts::kExitQuestion);
+  EXPECT_EQ(boxes->Calls()[1].caption, "Information");
 }
 
 TEST_F(ObdSimuLogicTest, StartNeedsABusWithAResponder) {

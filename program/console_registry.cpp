@@ -3,6 +3,7 @@
 #include "app/qt/main_dialog.h"
 #include "consoles/can/qt/can_consoles.h"
 #include "consoles/serial/qt/serial_consoles.h"
+#include "simulator/qt/dialog_obd_simu.h"
 
 namespace vq {
 
@@ -10,6 +11,7 @@ namespace vq {
 void RegisterConsoles(CDialogMainA& mainDialog) {
   RegisterSerialConsoles(mainDialog);
   RegisterCanConsoles(mainDialog);
+  RegisterSimulatorConsoles(mainDialog);
 }
 
 }  // namespace vq

@@ -124,6 +124,8 @@ void ObdSimuLogic::LoadDefaultFile(const std::string& path) {
   OnCbnSelchangeBus(LoadDefaultSimFile(path));
 }
 
+void ObdSimuLogic::LoadDefaultSettings() { LoadDefaultFile(DefaultSimFilePath()); }
+
 UiUpdate ObdSimuLogic::UpdateControls() {
   UiUpdate update;
   update.Check(kNegativeRespond, g_EcuSimNegativeRespond.load() != 0);

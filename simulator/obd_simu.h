@@ -60,6 +60,8 @@ class ObdSimuLogic : public ConsoleLogic, public EcuSimRunContext {
   // Start of the dialog: negative responses on, the default file loaded from `path`, its bus
   // chosen (shown by UpdateControls).
   void LoadDefaultFile(const std::string& path);
+  // The window's first show: the default file beside the program.
+  void LoadDefaultSettings() override;
   // The bus selection, its summary, the negative-response box and the status line.
   UiUpdate UpdateControls() override;
 

@@ -205,6 +205,19 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string DefaultSimFilePath() { return ProgramFolder() + kDefaultSimFileName; }
+namespace {
+std::string& DefaultFolderOverride() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+void SetDefaultSimFileFolder(const std::string& folder) { DefaultFolderOverride() = folder; }
+
+std::string DefaultSimFilePath() {
+  const std::string& folder = DefaultFolderOverride();
+  if (folder.empty()) return ProgramFolder() + kDefaultSimFileName;
+  return folder + (folder.back() == '/' ? "" : "/") + kDefaultSimFileName;
+}
 
 }  // namespace vq

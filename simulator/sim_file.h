@@ -71,8 +71,10 @@ extern const char* const kSaveFileErrorText;  // "Save file error!"
 // The path a save uses: ".sim" appended unless the chosen path contains ".sim" or ".SIM".
 std::string SimFilePath(const std::string& chosen);
 
-// The folder of the running program ("" when it cannot be found), and the default file in it.
+// The folder of the running program ("" when it cannot be found), and the default file in it
+// (in the folder SetDefaultSimFileFolder gave, when one was given: tests).
 std::string ProgramFolder();
 std::string DefaultSimFilePath();
+void SetDefaultSimFileFolder(const std::string& folder);  // empty: the program's folder
 
 }  // namespace vq

@@ -411,6 +411,42 @@ TEST_P(KLineRunTest, TheTesterGetsItsAnswersThenTheLinkTimesOut) {
   EXPECT_EQ(sent, fast ? 9 : 8);
 }
 
+// The program's emulated board: a start packet in ECU mode puts a tester on the bus that starts
+// over after every time-out, so the monitor keeps showing requests and answers.
+TEST_F(ResponderBoardTest, TheDefaultBusHasATesterThatStartsOverAfterATimeout) {
+  StatusRecorder status;
+  FakeConsoleTimers timers;
+  ObdSimuLogic logic(timers);
+  logic.SetUiPoster(&status);
+  logic.OnCbnSelchangeBus(kBusIso14230Slow);
+  g_EcuSimParams.testerPresentMs = 100;
+  ASSERT_TRUE(logic.DownloadRegisters());
+  const StartCommandBytes start = logic.StartCommand();
+  ASSERT_EQ(SendStartCommand(start.mode, start.family, start.extra), 1);
+  logic.OnRunStarting();
+  ASSERT_TRUE(StartWorker(logic.Worker()));
+  auto timeoutsAndInits = [&] {
+    int timeouts = 0;
+    int inits = 0;
+    for (const auto& text : status.Texts()) {
+      timeouts += text == ecu_sim_status::kTimeout;
+      inits += text == ecu_sim_status::kWaitingRequest;
+    }
+    return std::make_pair(timeouts, inits);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return timeoutsAndInits().first >= 2; }));
+  StopWorker();
+  logic.SetUiPoster(nullptr);
+  EXPECT_GE(timeoutsAndInits().second, 2);
+  int received = 0;
+  const TraceRingState state = LoadTraceState();
+  for (int32_t row = 0; row < state.count; ++row) {
+    const MessageRecord& r = g_TraceRecords[TraceRowToIndex(row)];
+    received += r.direction == 1 && r.data[0] == 0xC2 && r.data[3] == 0x01 && r.data[4] == 0x0C;
+  }
+  EXPECT_GE(received, 2);  // mode 01 PID 0C asked in each round
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Buses, KLineRunTest,
     ::testing::Values(

@@ -15,8 +15,8 @@ std::shared_ptr<BusPeer> MakeDefaultPeer() {
   auto peers = std::make_shared<ModePeers>([] { return std::make_shared<KLineEcuPeer>(); });
   peers->Add(StartedInFamily(4), [] { return std::make_shared<J1850EcuPeer>(); });
   // peers->Add(StartedAs(family, mode), [] { return std::make_shared<SomePeer>(); });
-  peers->Add(StartedAs(2, 0xC3), [] { return std::make_shared<ObdTesterPeer>(); });  // ECU simulator
-  peers->Add(StartedAs(2, 0xC1), [] { return std::make_shared<ObdTesterPeer>(); });
+  peers->Add(StartedAs(2, 0xC3), ObdTesterPeer::MakeRepeating);  // the ECU simulator, ISO 9141-2
+  peers->Add(StartedAs(2, 0xC1), ObdTesterPeer::MakeRepeating);  // the ECU simulator, ISO 14230
   for (uint8_t mode : {0x82, 0xA2}) peers->Add(StartedAs(2, mode), [] { return std::make_shared<LinSlavePeer>(); });
   peers->Add(StartedInFamily(1), MakeCanBusPeer);
   peers->Add(StartedAs(2, kStartModeUserFrame), [] { return std::make_shared<UserFramePeer>(); });

@@ -15,6 +15,7 @@ constexpr uint8_t kModeIso9141 = 0xC3;
 constexpr uint8_t kModeIso14230 = 0xC1;
 constexpr uint8_t kEngineUart = 0x02;
 constexpr uint8_t kEcuBlock = 0x2E;
+constexpr uint8_t kRegEcuRearm = 0x2C;
 
 uint8_t Sum(const std::vector<uint8_t>& bytes, size_t count) {
   uint8_t sum = 0;
@@ -51,9 +52,31 @@ void ObdTesterPeer::SetQuietPolls(int polls) {
   quietPolls_ = polls;
 }
 
+std::shared_ptr<BusPeer> ObdTesterPeer::MakeRepeating() {
+  auto tester = std::make_shared<ObdTesterPeer>();
+  tester->SetRepeatAfterRearm(true);
+  return tester;
+}
+
+void ObdTesterPeer::SetRepeatAfterRearm(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  repeat_ = on;
+}
+
 void ObdTesterPeer::OnPacket(EmulatedBoard& board, const uint8_t* packet, size_t length) {
+  if (length >= 3 && packet[0] == 0x52 && packet[1] == kRegEcuRearm) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (repeat_ && link_ != Link::kNone && packet[2] == mode_) {
+      initialised_ = false;  // the chip waits for a new initialisation: the tester starts over
+      started_ = true;
+      awaiting_ = false;
+      next_ = 0;
+    }
+    return;
+  }
   if (length >= 3 && packet[0] == 0xB1 && packet[2] == kEngineUart) {
     std::lock_guard<std::mutex> lock(mutex_);
+    mode_ = packet[1];
     const std::vector<uint8_t> block = board.Block(kEcuBlock);
     const bool fast = block.size() >= 1 && block[0] == 0x01;
     link_ = packet[1] == kModeIso9141 ? Link::kIso9141

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,12 +33,19 @@ class ObdTesterPeer : public BusPeer {
   // The requests the tester sends by default (data only: header and checksum are added).
   static std::vector<std::vector<uint8_t>> DefaultRequests();
   explicit ObdTesterPeer(std::vector<std::vector<uint8_t>> requests = DefaultRequests());
+  // The tester of the program's emulated board: the default requests, starting over after each
+  // time-out (SetRepeatAfterRearm).
+  static std::shared_ptr<BusPeer> MakeRepeating();
 
   void OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) override;
   void OnPacket(EmulatedBoard& board, const uint8_t* packet, size_t length) override;
 
   // Polls without an answer frame after which a request counts as answered.
   void SetQuietPolls(int polls);
+  // When on, the tester starts over (initialisation, then its requests) each time the host writes
+  // the mode byte to register 0x2C after the link timed out: a bus that never stops (the program's
+  // emulated board). Off by default, so a test sees one round.
+  void SetRepeatAfterRearm(bool on);
 
   Link LinkKind() const;
   bool Initialised() const;
@@ -58,6 +66,8 @@ class ObdTesterPeer : public BusPeer {
   bool started_ = false;
   bool initialised_ = false;
   bool awaiting_ = false;  // a request is out
+  bool repeat_ = false;
+  uint8_t mode_ = 0;
   size_t next_ = 0;
   int quietPolls_ = 8;
   int quiet_ = 0;

@@ -211,6 +211,7 @@ bool ObdSimuLogic::AddItem(const EcuSimItem& item) {
 
 bool ObdSimuLogic::EditItem(int index, const EcuSimItem& item, bool replace) {
   if (replace) {
+    std::lock_guard<std::mutex> lock(EcuSimTableMutex());
     if (index < 0 || index >= g_EcuSimItemCount.load()) return false;
     g_EcuSimItems[index] = item;
   } else if (!AppendEcuSimItem(item)) {
@@ -232,8 +233,11 @@ void ObdSimuLogic::DeleteItems(const std::vector<int>& rows) {
   if (selected.empty()) return;
   const int32_t m = static_cast<int32_t>(selected.size());
   const int32_t kept = count - m;
-  g_EcuSimItemCount.store(kept);
-  for (int32_t k = m - 1; k >= 0; --k) g_EcuSimItems[selected[k]] = g_EcuSimItems[kept + k];
+  {
+    std::lock_guard<std::mutex> lock(EcuSimTableMutex());
+    g_EcuSimItemCount.store(kept);
+    for (int32_t k = m - 1; k >= 0; --k) g_EcuSimItems[selected[k]] = g_EcuSimItems[kept + k];
+  }
   SortEcuSimItems();
   modified_ = true;
 }

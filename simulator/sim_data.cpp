@@ -30,6 +30,11 @@ std::atomic<int32_t> g_EcuSimItemCount{0};
 EcuSimParams g_EcuSimParams{};
 std::atomic<uint32_t> g_EcuSimBusMask{1};
 
+std::mutex& EcuSimTableMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 void LoadObd2DefaultParamsKeepingJ1850Mode(EcuSimParams& p) {
   p.testerPresentMs = 5000;
   p.iso9141FrameLimited = 1;
@@ -127,17 +132,23 @@ void SortEcuSimItems(EcuSimItem* items, int32_t count) {
   }
 }
 
-void SortEcuSimItems() { SortEcuSimItems(g_EcuSimItems, g_EcuSimItemCount.load()); }
+void SortEcuSimItems() {
+  std::lock_guard<std::mutex> lock(EcuSimTableMutex());
+  SortEcuSimItems(g_EcuSimItems, g_EcuSimItemCount.load());
+}
 
 bool AppendEcuSimItem(const EcuSimItem& item) {
-  const int32_t count = g_EcuSimItemCount.load();
-  if (count >= kEcuSimMaxItems) {
-    AppMessageBox(kTableFullText);
-    return false;
+  {
+    std::lock_guard<std::mutex> lock(EcuSimTableMutex());
+    const int32_t count = g_EcuSimItemCount.load();
+    if (count < kEcuSimMaxItems) {
+      g_EcuSimItems[count] = item;
+      g_EcuSimItemCount.store(count + 1);
+      return true;
+    }
   }
-  g_EcuSimItems[count] = item;
-  g_EcuSimItemCount.store(count + 1);
-  return true;
+  AppMessageBox(kTableFullText);
+  return false;
 }
 
 std::string ItemNote(const EcuSimItem& item) {

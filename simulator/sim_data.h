@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace vq {
@@ -121,6 +122,10 @@ extern EcuSimItem g_EcuSimItems[kEcuSimMaxItems];
 extern std::atomic<int32_t> g_EcuSimItemCount;
 extern EcuSimParams g_EcuSimParams;
 extern std::atomic<uint32_t> g_EcuSimBusMask;  // 1 << bus index
+
+// Guards the table while a responder matches a request against it and while the window changes
+// it (an item can be edited by double-click during a run). Held only for the match or the change.
+std::mutex& EcuSimTableMutex();
 
 // The OBD2 defaults into every field that has one, and offset 29 (0); offset 104 and the
 // reserved bytes keep their values.

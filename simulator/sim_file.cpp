@@ -114,7 +114,7 @@ SimFileError ReadSimFile(const std::string& path, SimFileContents* out) {
 
 void ApplySimFile(const SimFileContents& contents) {
   const int32_t count = static_cast<int32_t>(contents.items.size());
-  // Lower the count first, so a responder never reads an entry while it is being replaced.
+  std::lock_guard<std::mutex> lock(EcuSimTableMutex());
   g_EcuSimItemCount.store(0);
   if (count > 0) std::memcpy(g_EcuSimItems, contents.items.data(), kSimItemSize * contents.items.size());
   std::memcpy(&g_EcuSimParams, &contents.params, sizeof g_EcuSimParams);

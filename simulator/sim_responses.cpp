@@ -129,6 +129,7 @@ bool Match9141Request(const uint8_t* frame, int count, uint8_t* sid) {
   if (sid) *sid = data[0];
 
   ClearEcuSimResponses();
+  std::lock_guard<std::mutex> lock(EcuSimTableMutex());
   const EcuSimItem* item = FindEcuSimItem(data, n);
   if (!item) {
     if (g_EcuSimNegativeRespond.load()) {
@@ -166,6 +167,7 @@ bool Match14230Request(const uint8_t* frame, int count, uint8_t* sid) {
 
   ClearEcuSimResponses();
   const bool lengthByte = p.iso14230FrameFormat == 2;  // format 1: only when the data need it
+  std::lock_guard<std::mutex> lock(EcuSimTableMutex());
   const EcuSimItem* item = FindEcuSimItem(data, n);
   if (!item) {
     if (g_EcuSimNegativeRespond.load()) {
@@ -299,6 +301,7 @@ bool MatchJ1850Request(const uint8_t* record) {
   const bool physical = (record[4] & 0x04) != 0;
 
   ClearEcuSimResponses();
+  std::lock_guard<std::mutex> lock(EcuSimTableMutex());
   const EcuSimItem* item = FindEcuSimItem(data, n);
   if (!item) {
     if (g_EcuSimNegativeRespond.load()) AddJ1850Frame(physical, {kNegativeResponse, data[0], kServiceNotSupported});
@@ -321,6 +324,7 @@ bool MatchCanRequest(const uint8_t* record) {
   if ((data[0] >> 4) != 0 || dlc < 2 || n < 1 || n >= dlc) return false;
 
   ClearEcuSimResponses();
+  std::lock_guard<std::mutex> lock(EcuSimTableMutex());
   const EcuSimItem* item = FindEcuSimItem(data + 1, n);
   if (!item) {
     if (g_EcuSimNegativeRespond.load()) AddCanFrame({0x03, kNegativeResponse, data[1], kServiceNotSupported});

@@ -30,7 +30,7 @@ extern int32_t g_EcuSimRspIndex;
 extern std::atomic<int> g_EcuSimNegativeRespond;
 
 // The first enabled item for the current bus (g_EcuSimBusMask) whose request is exactly these n
-// bytes; nullptr when none.
+// bytes; nullptr when none. The caller holds EcuSimTableMutex() while it uses the item.
 const EcuSimItem* FindEcuSimItem(const uint8_t* data, int n);
 
 // The data of each response frame of an item, at most 64: with `split`, the ACK bytes and the next

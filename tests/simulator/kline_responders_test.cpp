@@ -447,6 +447,43 @@ TEST_F(ResponderBoardTest, TheDefaultBusHasATesterThatStartsOverAfterATimeout) {
   EXPECT_GE(received, 2);  // mode 01 PID 0C asked in each round
 }
 
+// An item edited through the list while the responder answers from the table.
+TEST_F(ResponderBoardTest, EditingAnItemDuringARunKeepsTheAnswersWhole) {
+  auto tester = std::make_shared<emu::ObdTesterPeer>(std::vector<std::vector<uint8_t>>(30, {0x01, 0x0C}));
+  tester->SetQuietPolls(3);
+  emu::Board().SetPeer(tester);
+  FakeConsoleTimers timers;
+  ObdSimuLogic logic(timers);
+  logic.OnCbnSelchangeBus(kBusIso9141);
+  ASSERT_TRUE(logic.DownloadRegisters());
+  const StartCommandBytes start = logic.StartCommand();
+  ASSERT_EQ(SendStartCommand(start.mode, start.family, start.extra), 1);
+  logic.OnRunStarting();
+  ASSERT_TRUE(StartWorker(logic.Worker()));
+  int index = -1;
+  for (int i = 0; i < g_EcuSimItemCount.load(); ++i) {
+    if (g_EcuSimItems[i].request[0] == 0x01 && g_EcuSimItems[i].request[1] == 0x0C) index = i;
+  }
+  ASSERT_GE(index, 0);
+  EcuSimItem a = g_EcuSimItems[index];
+  EcuSimItem b = a;
+  b.message1[0] = 0x2B;
+  b.message1[1] = 0x00;
+  for (int round = 0; !tester->Done() && round < 100000; ++round) {
+    ASSERT_TRUE(logic.EditItem(index, round % 2 ? a : b, true));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return tester->Done(); }));
+  StopWorker();
+  for (const auto& exchange : tester->Exchanges()) {
+    ASSERT_EQ(exchange.frames.size(), 1u);
+    EXPECT_TRUE(exchange.framesGood);
+    const Bytes& frame = exchange.frames[0];
+    const bool first = frame[5] == 0x1A && frame[6] == 0xF8;
+    const bool second = frame[5] == 0x2B && frame[6] == 0x00;
+    EXPECT_TRUE(first || second);  // one item or the other, never a mix
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Buses, KLineRunTest,
     ::testing::Values(

@@ -243,7 +243,7 @@ UiUpdate EcuParamsEditor::OnTextChanged(int id, const std::string& text) {
         update.SetText(kFlowControl, BytesToHexText(p.flowControlData, 8));
         update.Box(ecu_params_texts::kFlowControlTooLong);
       } else {
-        std::memcpy(p.flowControlData, bytes.data(), bytes.size());
+        std::copy(bytes.begin(), bytes.end(), p.flowControlData);
         p.flowControlLength = static_cast<int32_t>(bytes.size());
       }
       break;

@@ -97,7 +97,7 @@ UiUpdate RespondFrameEditor::SetMessage(int which, const std::string& text) {
   int32_t& length = which == 1 ? m_Item.message1Length : m_Item.message2Length;
   const bool tooLong = bytes.size() > kEcuSimMaxMessage;
   if (tooLong) bytes.resize(kEcuSimMaxMessage);
-  std::memcpy(target, bytes.data(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), target);
   length = static_cast<int32_t>(bytes.size());
   if (tooLong) update.Append(MessageView());
   update.SetText(which == 1 ? kMessage1Length : kMessage2Length, std::to_string(length));
@@ -116,7 +116,7 @@ UiUpdate RespondFrameEditor::OnTextChanged(int id, const std::string& text) {
       const bool tooLong = bytes.size() > kEcuSimMaxRequest;
       if (tooLong) bytes.resize(kEcuSimMaxRequest);
       uint8_t* target = id == kRequest ? m_Item.request : m_Item.ack;
-      std::memcpy(target, bytes.data(), bytes.size());
+      std::copy(bytes.begin(), bytes.end(), target);
       const int32_t length = static_cast<int32_t>(bytes.size());
       if (tooLong) update.SetText(id, BytesToHexText(bytes.data(), bytes.size()));
       if (id == kRequest) {

@@ -1,6 +1,7 @@
 #include "simulator/sim_data.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/message_box.h"
@@ -162,7 +163,7 @@ void SetItemNote(EcuSimItem& item, const std::string& text) {
          (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) {
     --length;
   }
-  std::memcpy(item.note, text.data(), length);
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), item.note);
   item.note[length] = '\0';
 }
 

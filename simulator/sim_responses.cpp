@@ -92,7 +92,7 @@ bool AddKLineResponseFrame(const std::vector<uint8_t>& frame) {
   if (g_EcuSimRspCount >= kEcuSimMaxResponseFrames) return false;
   uint8_t* slot = g_EcuSimRspFrames[g_EcuSimRspCount];
   const size_t count = std::min(frame.size(), kIso9141MaxFrameBytes);
-  std::memcpy(slot + 2, frame.data(), count);
+  std::copy(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(count), slot + 2);
   WriteLe16(slot, KLineFrameHeader::Make(static_cast<uint16_t>(count), kInitNone).word);
   g_EcuSimRspFrameLengths[g_EcuSimRspCount] = static_cast<int32_t>(count + 2);
   ++g_EcuSimRspCount;
@@ -208,7 +208,7 @@ bool AddJ1850Frame(bool physical, const std::vector<uint8_t>& data) {
   const size_t count = std::min<size_t>(data.size(), kJ1850MaxData);
   record[1] = static_cast<uint8_t>(3 + count + 1);
   BuildJ1850RespondHeader(record, physical);
-  std::memcpy(record + kJ1850Data, data.data(), count);
+  std::copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(count), record + kJ1850Data);
   g_EcuSimRspFrameLengths[g_EcuSimRspCount] = 16;
   ++g_EcuSimRspCount;
   return true;
@@ -224,7 +224,7 @@ uint8_t* AddCanFrame(const std::vector<uint8_t>& bytes) {
   BuildCanRespondId(image);
   const bool fixed = g_EcuSimParams.canFixedDlc != 0;
   const size_t count = std::min<size_t>(bytes.size(), 8);
-  std::memcpy(image + kCanData, bytes.data(), count);
+  std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count), image + kCanData);
   if (fixed) std::memset(image + kCanData + count, g_EcuSimParams.canFillByte, 8 - count);
   image[kCanDlc] = static_cast<uint8_t>((image[kCanDlc] & 0xF0) | (fixed ? 8 : count));
   g_EcuSimCanLongFrame[i] = 0;

@@ -1,6 +1,7 @@
 // Builds Obd2DeFault.DAT from its readable table (obd2_default.txt):
 //   obd2_default_tool <table> <output file>
 // Exits non-zero, naming the line, when the table has a line it cannot take.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,13 +71,13 @@ bool ParseItem(const std::vector<std::string>& fields, vq::EcuSimItem* item) {
   if (frameLength < 1 || frameLength > 8) return false;
   item->protocolBits = buses[0] & vq::kEcuSimAllBuses;
   item->requestLength = static_cast<int32_t>(request.size());
-  std::memcpy(item->request, request.data(), request.size());
+  std::copy(request.begin(), request.end(), item->request);
   item->ackLength = static_cast<int32_t>(ack.size());
-  std::memcpy(item->ack, ack.data(), ack.size());
+  std::copy(ack.begin(), ack.end(), item->ack);
   item->message1Length = static_cast<int32_t>(message1.size());
-  std::memcpy(item->message1, message1.data(), message1.size());
+  std::copy(message1.begin(), message1.end(), item->message1);
   item->message2Length = static_cast<int32_t>(message2.size());
-  std::memcpy(item->message2, message2.data(), message2.size());
+  std::copy(message2.begin(), message2.end(), item->message2);
   item->messageCount = vq::MessageCountFor(item->message1Length, item->message2Length);
   if (item->messageCount != 0 && item->ackLength > vq::kEcuSimMaxAckWithMessage) return false;
   item->frameLength = frameLength;

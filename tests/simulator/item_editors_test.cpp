@@ -3,6 +3,7 @@
 // that has wrapped); the ECU parameter editor's fields; the table's sort and its 1000-item bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,10 +169,11 @@ class AckFromListTest : public ::testing::Test {
     record.busType = busType;
     record.info = info;
     std::memset(record.data, 0, sizeof record.data);
-    std::memcpy(record.data, data.data(), data.size());
+    std::copy(data.begin(), data.end(), record.data);
     CommitTraceAppend();
   }
-  static void AppendCan(uint8_t direction, const Bytes& payload, uint8_t dlc = 8) {
+  static void AppendCan(uint8_t direction, Bytes payload, uint8_t dlc = 8) {
+    payload.resize(8);  // the image takes eight data bytes
     const CanFrameImage frame = CanFrameImage::Standard(0x7E8, dlc, payload.data());
     const auto bytes = frame.Bytes();
     Append(direction, kBusCan, 0, Bytes(bytes.begin(), bytes.end()));
@@ -408,7 +410,7 @@ EcuSimItem WithRequest(const Bytes& request) {
   EcuSimItem item{};
   SetNewItemValues(item);
   std::memset(item.request, 0x99, sizeof item.request);  // bytes past the length do not count
-  std::memcpy(item.request, request.data(), request.size());
+  std::copy(request.begin(), request.end(), item.request);
   item.requestLength = static_cast<int32_t>(request.size());
   return item;
 }

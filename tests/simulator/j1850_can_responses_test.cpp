@@ -9,25 +9,13 @@
 #include "device/frame_layouts.h"
 #include "device/usb_link.h"
 #include "simulator/sim_responses.h"
+#include "tests/simulator/sim_test_items.h"
 
 namespace vq::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-EcuSimItem MakeItem(const Bytes& request, const Bytes& ack, const Bytes& message1, int frameLength = 7) {
-  EcuSimItem item{};
-  SetNewItemValues(item);
-  std::memcpy(item.request, request.data(), request.size());
-  item.requestLength = static_cast<int32_t>(request.size());
-  std::memcpy(item.ack, ack.data(), ack.size());
-  item.ackLength = static_cast<int32_t>(ack.size());
-  std::memcpy(item.message1, message1.data(), message1.size());
-  item.message1Length = static_cast<int32_t>(message1.size());
-  item.messageCount = MessageCountFor(item.message1Length, 0);
-  item.frameLength = frameLength;
-  return item;
-}
 
 class J1850CanResponsesTest : public ::testing::Test {
  protected:
@@ -55,7 +43,8 @@ class J1850CanResponsesTest : public ::testing::Test {
     std::copy(headerAndData.begin(), headerAndData.end(), record.begin() + 4);
     return record;
   }
-  static Bytes CanRequest(const Bytes& data, uint8_t dlc = 8) {
+  static Bytes CanRequest(Bytes data, uint8_t dlc = 8) {
+    data.resize(8);  // the image takes eight data bytes
     const auto bytes = CanFrameImage::Standard(0x7DF, dlc, data.data()).Bytes();
     return Bytes(bytes.begin(), bytes.end());
   }

@@ -18,6 +18,7 @@
 #include "simulator/obd_simu.h"
 #include "simulator/sim_file.h"
 #include "simulator/sim_responses.h"
+#include "tests/simulator/sim_test_items.h"
 #include "tests/support/board_packets.h"
 #include "usb/emulated/emulated_board.h"
 #include "usb/emulated/obd_tester_peer.h"
@@ -37,22 +38,6 @@ Bytes WithSum(Bytes bytes) {
   return bytes;
 }
 
-EcuSimItem MakeItem(const Bytes& request, const Bytes& ack, const Bytes& message1, const Bytes& message2 = {},
-                    int frameLength = 7) {
-  EcuSimItem item{};
-  SetNewItemValues(item);
-  std::memcpy(item.request, request.data(), request.size());
-  item.requestLength = static_cast<int32_t>(request.size());
-  std::memcpy(item.ack, ack.data(), ack.size());
-  item.ackLength = static_cast<int32_t>(ack.size());
-  std::memcpy(item.message1, message1.data(), message1.size());
-  item.message1Length = static_cast<int32_t>(message1.size());
-  std::memcpy(item.message2, message2.data(), message2.size());
-  item.message2Length = static_cast<int32_t>(message2.size());
-  item.messageCount = MessageCountFor(item.message1Length, item.message2Length);
-  item.frameLength = frameLength;
-  return item;
-}
 
 Bytes Range(uint8_t first, size_t count) {
   Bytes bytes(count);

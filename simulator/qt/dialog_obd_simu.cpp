@@ -1,6 +1,7 @@
 #include "simulator/qt/dialog_obd_simu.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -205,6 +206,15 @@ void CDialogObdSimu::OnBnClickedExit() {
   if (RefuseWhileRunning(ExitRefusalCaption())) return;
   if (!logic_->ConfirmExit()) return;
   CloseConsole();
+}
+
+void CDialogObdSimu::closeEvent(QCloseEvent* event) {
+  if (RefuseWhileRunning(ExitRefusalCaption()) || !logic_->ConfirmExit()) {
+    event->ignore();
+    return;
+  }
+  if (Host()) Host()->EnableConsoleButtons();
+  event->accept();
 }
 
 void CDialogObdSimu::OnBnClickedConfigEcu() {

@@ -53,6 +53,9 @@ class CDialogObdSimu : public ConsoleDialog {
   QString ExitRefusalCaption() const override;
   QStringList StartButtonNames() const override { return {}; }
   QStringList RunButtonNames() const override { return {}; }
+  // Closing the window is the Exit command: refused while running, and asks first when the items
+  // or parameters were changed.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildControls();

@@ -210,6 +210,29 @@ TEST_F(SimDialogsTest, AddThroughTheEditorAndDeleteTheSelection) {
   EXPECT_EQ(list->rowCount(), count);
 }
 
+TEST_F(SimDialogsTest, ExitAndCloseAskWhenModifiedAndRefuseWhileRunning) {
+  ConnectBoard();
+  ASSERT_NE(Open(), nullptr);
+  dialog_->Logic().SetModified(true);
+  boxes_->SetAnswer(kIdCancel);
+  Control<QPushButton>(obd_simu_ids::kExit)->click();
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(boxes_->Texts().back(), obd_simu_texts::kExitQuestion);
+  EXPECT_FALSE(dialog_->close());
+  EXPECT_TRUE(dialog_->isVisible());
+
+  boxes_->SetAnswer(kIdOk);
+  Start()->click();
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  EXPECT_FALSE(dialog_->close());
+  EXPECT_EQ(boxes_->Calls().back().caption, "Please Stop , then Exit");
+  Start()->click();
+  EXPECT_TRUE(dialog_->close());
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_FALSE(dialog_->Logic().Modified());
+  EXPECT_TRUE(frame_->MainDialog()->Button(1015)->isEnabled());
+}
+
 TEST_F(SimDialogsTest, AddAt1000ItemsSaysSoWithoutOpeningTheEditor) {
   ASSERT_NE(Open(), nullptr);
   g_EcuSimItemCount = kEcuSimMaxItems;

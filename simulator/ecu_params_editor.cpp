@@ -81,44 +81,51 @@ uint32_t DecimalValue(const std::string& text) {
 
 uint8_t MiddleByte(uint32_t header) { return static_cast<uint8_t>(header >> 8); }
 
-// The 24-bit J1850 header fields, by their edits.
-uint32_t* J1850Header(EcuSimParams& p, int id) {
-  switch (id) {
-    case kVpwFunctionalRequest: return &p.vpwFunctionalRequest;
-    case kVpwFunctionalResponse: return &p.vpwFunctionalResponse;
-    case kVpwPhysicalRequest: return &p.vpwPhysicalRequest;
-    case kVpwPhysicalResponse: return &p.vpwPhysicalResponse;
-    case kPwmFunctionalRequest: return &p.pwmFunctionalRequest;
-    case kPwmFunctionalResponse: return &p.pwmFunctionalResponse;
-    case kPwmPhysicalRequest: return &p.pwmPhysicalRequest;
-    case kPwmPhysicalResponse: return &p.pwmPhysicalResponse;
-    default: return nullptr;
+// Fields edited as one number, by their edits: the 24-bit J1850 headers, the CAN identifiers and
+// the one-byte addresses.
+template <typename T>
+struct FieldOf {
+  int id;
+  T EcuSimParams::*field;
+};
+constexpr FieldOf<uint32_t> kJ1850Headers[] = {
+    {kVpwFunctionalRequest, &EcuSimParams::vpwFunctionalRequest},
+    {kVpwFunctionalResponse, &EcuSimParams::vpwFunctionalResponse},
+    {kVpwPhysicalRequest, &EcuSimParams::vpwPhysicalRequest},
+    {kVpwPhysicalResponse, &EcuSimParams::vpwPhysicalResponse},
+    {kPwmFunctionalRequest, &EcuSimParams::pwmFunctionalRequest},
+    {kPwmFunctionalResponse, &EcuSimParams::pwmFunctionalResponse},
+    {kPwmPhysicalRequest, &EcuSimParams::pwmPhysicalRequest},
+    {kPwmPhysicalResponse, &EcuSimParams::pwmPhysicalResponse},
+};
+constexpr FieldOf<uint32_t> kCanIdentifiers[] = {
+    {kCan11Functional, &EcuSimParams::can11FunctionalRequest},
+    {kCan11Physical, &EcuSimParams::can11PhysicalRequest},
+    {kCan11Response, &EcuSimParams::can11PhysicalResponse},
+    {kCan29Functional, &EcuSimParams::can29FunctionalRequest},
+    {kCan29Physical, &EcuSimParams::can29PhysicalRequest},
+    {kCan29Response, &EcuSimParams::can29PhysicalResponse},
+};
+constexpr FieldOf<uint8_t> kSingleBytes[] = {
+    {kFiveBaudAddress, &EcuSimParams::iso9141Address},
+    {kFunctionalAddress, &EcuSimParams::iso14230FunctionalAddress},
+    {kPhysicalAddress, &EcuSimParams::iso14230PhysicalAddress},
+    {kTargetAddress, &EcuSimParams::iso14230TesterAddress},
+    {kInitAddress, &EcuSimParams::iso14230SlowAddress},
+    {kFillByte, &EcuSimParams::canFillByte},
+};
+
+template <typename T, size_t N>
+T* FieldFor(const FieldOf<T> (&table)[N], EcuSimParams& p, int id) {
+  for (const FieldOf<T>& entry : table) {
+    if (entry.id == id) return &(p.*entry.field);
   }
+  return nullptr;
 }
 
-uint32_t* CanIdentifier(EcuSimParams& p, int id) {
-  switch (id) {
-    case kCan11Functional: return &p.can11FunctionalRequest;
-    case kCan11Physical: return &p.can11PhysicalRequest;
-    case kCan11Response: return &p.can11PhysicalResponse;
-    case kCan29Functional: return &p.can29FunctionalRequest;
-    case kCan29Physical: return &p.can29PhysicalRequest;
-    case kCan29Response: return &p.can29PhysicalResponse;
-    default: return nullptr;
-  }
-}
-
-uint8_t* SingleByte(EcuSimParams& p, int id) {
-  switch (id) {
-    case kFiveBaudAddress: return &p.iso9141Address;
-    case kFunctionalAddress: return &p.iso14230FunctionalAddress;
-    case kPhysicalAddress: return &p.iso14230PhysicalAddress;
-    case kTargetAddress: return &p.iso14230TesterAddress;
-    case kInitAddress: return &p.iso14230SlowAddress;
-    case kFillByte: return &p.canFillByte;
-    default: return nullptr;
-  }
-}
+uint32_t* J1850Header(EcuSimParams& p, int id) { return FieldFor(kJ1850Headers, p, id); }
+uint32_t* CanIdentifier(EcuSimParams& p, int id) { return FieldFor(kCanIdentifiers, p, id); }
+uint8_t* SingleByte(EcuSimParams& p, int id) { return FieldFor(kSingleBytes, p, id); }
 
 }  // namespace
 
@@ -154,29 +161,21 @@ UiUpdate EcuParamsEditor::UpdateControls() {
   update.SetText(kReceiveHeader, HeaderText(p.iso9141RequestHeader));
   update.SetText(kRespondHeader, Format("%.2X %.2X %.2X", p.iso9141ResponseHeader0,
                                         p.iso9141ResponseHeader1, p.iso9141ResponseHeader2));
-  update.SetText(kFiveBaudAddress, Format("%.2X", p.iso9141Address));
   update.SetText(kKeyWords, Format("%.2X %.2X", p.iso9141KeyWord1, p.iso9141KeyWord2));
-  update.SetText(kFunctionalAddress, Format("%.2X", p.iso14230FunctionalAddress));
-  update.SetText(kPhysicalAddress, Format("%.2X", p.iso14230PhysicalAddress));
-  update.SetText(kTargetAddress, Format("%.2X", p.iso14230TesterAddress));
-  update.SetText(kInitAddress, Format("%.2X", p.iso14230SlowAddress));
   update.SetText(kSlowKeyWords, Format("%.2X %.2X", p.iso14230KeyWord1, p.iso14230KeyWord2));
   update.SetText(kFastInitLow, std::to_string(p.fastInitLowMs));
   update.Select(kFrameFormat, p.iso14230FrameFormat);
-  for (int id : {kVpwFunctionalRequest, kVpwFunctionalResponse, kVpwPhysicalRequest, kVpwPhysicalResponse,
-                 kPwmFunctionalRequest, kPwmFunctionalResponse, kPwmPhysicalRequest, kPwmPhysicalResponse}) {
-    update.SetText(id, HeaderText(*J1850Header(p, id)));
-  }
-  for (int id : {kCan11Functional, kCan11Physical, kCan11Response}) {
-    update.SetText(id, Format("%.3X", *CanIdentifier(p, id)));
-  }
-  for (int id : {kCan29Functional, kCan29Physical, kCan29Response}) {
-    const uint32_t v = *CanIdentifier(p, id);
-    update.SetText(id, Format("%.2X %.2X %.2X %.2X", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
+  for (const auto& entry : kSingleBytes) update.SetText(entry.id, Format("%.2X", p.*entry.field));
+  for (const auto& entry : kJ1850Headers) update.SetText(entry.id, HeaderText(p.*entry.field));
+  for (const auto& entry : kCanIdentifiers) {
+    const uint32_t v = p.*entry.field;
+    const bool standard = entry.id == kCan11Functional || entry.id == kCan11Physical || entry.id == kCan11Response;
+    update.SetText(entry.id, standard ? Format("%.3X", v)
+                                      : Format("%.2X %.2X %.2X %.2X", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF,
+                                               v & 0xFF));
   }
   update.Select(kCanBaudrate, p.canKbps == 500 ? 0 : 1);
   update.Select(kDlcFormat, p.canFixedDlc ? 0 : 1);
-  update.SetText(kFillByte, Format("%.2X", p.canFillByte));
   const size_t fcLength = static_cast<size_t>(std::clamp<int32_t>(p.flowControlLength, 0, 8));
   update.SetText(kFlowControl, BytesToHexText(p.flowControlData, fcLength));
   update.Append(VpwSummary(false));

@@ -19,12 +19,14 @@ void LoadCommonKLineBytes(KLineRegisterImage& image, const EcuSimParams& p) {
   image.reg36 = 0;
   image.reg37 = 0;
   image.brg = p.klineBrg;
-  image.block2E[2] = 0x9C;
 }
 
-void LoadEcuBlockTail(KLineRegisterImage& image) {
-  const uint8_t tail[5] = {0x96, 0x0A, 0x01, 0x1E, 0x32};
-  for (int i = 0; i < 5; ++i) image.block2E[6 + i] = tail[i];
+// The ECU block of the two 5-baud set-ups: address, initialisation time, key bytes and the fixed
+// tail (byte 11 is left as it was).
+void LoadFiveBaudEcuBlock(KLineRegisterImage& image, uint8_t address, uint8_t time, uint8_t keyWord1,
+                          uint8_t keyWord2) {
+  const uint8_t block[11] = {0x00, address, 0x9C, time, keyWord1, keyWord2, 0x96, 0x0A, 0x01, 0x1E, 0x32};
+  for (int i = 0; i < 11; ++i) image.block2E[i] = block[i];
 }
 
 }  // namespace
@@ -33,23 +35,13 @@ void LoadIso9141EcuImage(KLineRegisterImage& image, const EcuSimParams& p) {
   image.ufrmcom = kEcuModeIso9141;
   LoadCommonKLineBytes(image, p);
   image.slowInitBlock = {0xFB, 0x32, 0x05, 0x64, 0x05, 0x64, 0x00, 0x32, 0x1E, 0x00};
-  image.block2E[0] = 0x00;
-  image.block2E[1] = p.iso9141Address;
-  image.block2E[3] = 0x19;
-  image.block2E[4] = p.iso9141KeyWord1;
-  image.block2E[5] = p.iso9141KeyWord2;
-  LoadEcuBlockTail(image);
+  LoadFiveBaudEcuBlock(image, p.iso9141Address, 0x19, p.iso9141KeyWord1, p.iso9141KeyWord2);
 }
 
 void LoadIso14230SlowEcuImage(KLineRegisterImage& image, const EcuSimParams& p) {
   image.ufrmcom = kEcuModeIso14230;
   LoadCommonKLineBytes(image, p);
-  image.block2E[0] = 0x00;
-  image.block2E[1] = p.iso14230SlowAddress;
-  image.block2E[3] = p.fastInitLowMs;
-  image.block2E[4] = p.iso14230KeyWord1;
-  image.block2E[5] = p.iso14230KeyWord2;
-  LoadEcuBlockTail(image);
+  LoadFiveBaudEcuBlock(image, p.iso14230SlowAddress, p.fastInitLowMs, p.iso14230KeyWord1, p.iso14230KeyWord2);
   g_EcuSimFastInit.store(0);
 }
 
@@ -58,6 +50,7 @@ void LoadIso14230FastEcuImage(KLineRegisterImage& image, const EcuSimParams& p) 
   LoadCommonKLineBytes(image, p);
   image.block2E[0] = 0x01;
   image.block2E[1] = p.iso9141Address;
+  image.block2E[2] = 0x9C;
   image.block2E[3] = p.fastInitLowMs;
   g_EcuSimFastInit.store(1);
 }

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QRegularExpressionValidator>
 
 #include "app/hex_text.h"
 
@@ -75,6 +76,21 @@ void CEditHexMulti::insertFromMimeData(const QMimeData* source) {
   if (source == nullptr || !source->hasText()) return;
   const QString kept = Filtered(source->text(), true);
   if (!kept.isEmpty()) insertPlainText(kept);
+}
+
+CEditHex* MakeHexEdit(int id, int maxLength, QWidget* parent) {
+  auto* edit = new CEditHex(parent);
+  edit->setObjectName(QString::number(id));
+  if (maxLength > 0) edit->setMaxLength(maxLength);
+  return edit;
+}
+
+QLineEdit* MakeDigitsEdit(int id, int maxLength, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::number(id));
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  if (maxLength > 0) edit->setMaxLength(maxLength);
+  return edit;
 }
 
 }  // namespace vq

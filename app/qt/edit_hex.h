@@ -42,4 +42,9 @@ class CEditHexMulti : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
 };
 
+// A numbered hex edit of at most `maxLength` characters (0: no limit), and a numbered edit that
+// takes decimal digits only.
+CEditHex* MakeHexEdit(int id, int maxLength, QWidget* parent);
+QLineEdit* MakeDigitsEdit(int id, int maxLength, QWidget* parent);
+
 }  // namespace vq

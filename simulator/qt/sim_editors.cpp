@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "app/qt/control_binder.h"
@@ -49,19 +48,6 @@ QComboBox* Combo(int id, std::initializer_list<const char*> items, QWidget* pare
   return combo;
 }
 
-QLineEdit* DecimalEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = Numbered(new QLineEdit(parent), id);
-  edit->setMaxLength(maxLength);
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-  return edit;
-}
-
-CEditHex* HexEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = Numbered(new CEditHex(parent), id);
-  if (maxLength > 0) edit->setMaxLength(maxLength);
-  return edit;
-}
-
 }  // namespace
 
 int RunModal(QDialog& dialog) { return Runner() ? Runner()(dialog) : dialog.exec(); }
@@ -76,8 +62,8 @@ CDialogAddAckFromList::CDialogAddAckFromList(QWidget* parent) : QDialog(parent) 
   auto* shared = Combo(kSharedCount, {}, this);
   for (const char* item : ack_from_list_texts::kSharedCountItems) shared->addItem(Utf8(item));
   Labelled(grid, 0, 0, "Bytes Count  shared All of Repond Frame", shared);
-  Labelled(grid, 1, 0, "SN:  From", DecimalEdit(kFrom, kSnEditMaxLength, this));
-  Labelled(grid, 2, 0, "to", DecimalEdit(kTo, kSnEditMaxLength, this));
+  Labelled(grid, 1, 0, "SN:  From", MakeDigitsEdit(kFrom, kSnEditMaxLength, this));
+  Labelled(grid, 2, 0, "to", MakeDigitsEdit(kTo, kSnEditMaxLength, this));
   auto* buttons = new QHBoxLayout;
   QPushButton* ok = Button(kOk, "OK", this);
   QPushButton* cancel = Button(kCancel, "Cancel", this);
@@ -121,12 +107,12 @@ CDialogEitRepondFrame::CDialogEitRepondFrame(QWidget* parent) : QDialog(parent) 
 
   auto* requestGroup = new QGroupBox(QStringLiteral("Request Sevice"), this);
   auto* request = new QGridLayout(requestGroup);
-  request->addWidget(HexEdit(kRequest, 0, requestGroup), 0, 0);
+  request->addWidget(MakeHexEdit(kRequest, 0, requestGroup), 0, 0);
   request->addWidget(Numbered(new QLabel(QStringLiteral("Maximum 7 Bytes  Length="), requestGroup), kRequestLength), 0, 1);
   layout->addWidget(requestGroup);
 
   auto* respond = new QGridLayout;
-  Labelled(respond, 0, 0, "ACK.SID/PID/DATA:", HexEdit(kAck, 0, this));
+  Labelled(respond, 0, 0, "ACK.SID/PID/DATA:", MakeHexEdit(kAck, 0, this));
   auto* count = Combo(kMessageCount, {}, this);
   for (const char* item : respond_frame_texts::kMessageCountItems) count->addItem(Utf8(item));
   count->setEnabled(false);
@@ -287,10 +273,10 @@ CDialogSetEcuPara::CDialogSetEcuPara(QWidget* parent) : QDialog(parent) {
         break;
       }
       case EcuParamControl::kDecimal:
-        control = DecimalEdit(c.id, c.maxLength, parentBox);
+        control = MakeDigitsEdit(c.id, c.maxLength, parentBox);
         break;
       case EcuParamControl::kHex:
-        control = HexEdit(c.id, c.maxLength, parentBox);
+        control = MakeHexEdit(c.id, c.maxLength, parentBox);
         break;
     }
     if (parentBox == kline) {

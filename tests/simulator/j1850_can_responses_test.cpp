@@ -17,23 +17,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 
-class J1850CanResponsesTest : public ::testing::Test {
+class J1850CanResponsesTest : public MatcherTest {
  protected:
-  void SetUp() override {
-    LoadObd2DefaultParams();
-    g_EcuSimItemCount = 0;
-    g_EcuSimNegativeRespond = 1;
-    g_SendFrameRequest = 0;
-    ClearEcuSimResponses();
-  }
-  void TearDown() override {
-    g_EcuSimItemCount = 0;
-    g_SendFrameRequest = 0;
-  }
-  static void Add(const EcuSimItem& item) {
-    g_EcuSimItems[g_EcuSimItemCount] = item;
-    g_EcuSimItemCount = g_EcuSimItemCount + 1;
-  }
   // A received J1850 record: flags, length nibble = header + data + CRC, kind 2.
   static Bytes J1850Request(const Bytes& headerAndData, uint8_t flags = 0x80) {
     Bytes record(16, 0);

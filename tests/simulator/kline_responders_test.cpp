@@ -59,24 +59,8 @@ std::vector<Bytes> Built() {
   return frames;
 }
 
-class ResponderLogicTest : public ::testing::Test {
+class ResponderLogicTest : public MatcherTest {
  protected:
-  void SetUp() override {
-    LoadObd2DefaultParams();
-    g_EcuSimItemCount = 0;
-    g_EcuSimBusMask = 1u << kBusIso9141;
-    g_EcuSimNegativeRespond = 1;
-    g_SendFrameRequest = 0;
-    ClearEcuSimResponses();
-  }
-  void TearDown() override {
-    g_EcuSimItemCount = 0;
-    g_SendFrameRequest = 0;
-  }
-  static void Add(const EcuSimItem& item) {
-    g_EcuSimItems[g_EcuSimItemCount] = item;
-    g_EcuSimItemCount = g_EcuSimItemCount + 1;
-  }
   static bool Request9141(const Bytes& data) {
     Bytes frame = WithSum([&] { Bytes f{0x68, 0x6A, 0xF1}; f.insert(f.end(), data.begin(), data.end()); return f; }());
     return Match9141Request(frame.data(), static_cast<int>(frame.size()));

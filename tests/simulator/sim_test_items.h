@@ -1,11 +1,15 @@
 // Items for the simulator's tests, built from their bytes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "device/usb_link.h"
 #include "simulator/sim_data.h"
+#include "simulator/sim_responses.h"
 
 namespace vq::test {
 
@@ -27,5 +31,27 @@ inline EcuSimItem MakeItem(const std::vector<uint8_t>& request, const std::vecto
   item.frameLength = frameLength;
   return item;
 }
+
+// A matcher's world: the OBD2 default parameters, an empty table answering on ISO 9141-2,
+// negative responses on, nothing pending.
+class MatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadObd2DefaultParams();
+    g_EcuSimItemCount = 0;
+    g_EcuSimBusMask = 1u << kBusIso9141;
+    g_EcuSimNegativeRespond = 1;
+    g_SendFrameRequest = 0;
+    ClearEcuSimResponses();
+  }
+  void TearDown() override {
+    g_EcuSimItemCount = 0;
+    g_SendFrameRequest = 0;
+  }
+  static void Add(const EcuSimItem& item) {
+    g_EcuSimItems[g_EcuSimItemCount] = item;
+    g_EcuSimItemCount = g_EcuSimItemCount + 1;
+  }
+};
 
 }  // namespace vq::test

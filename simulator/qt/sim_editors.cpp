@@ -107,7 +107,9 @@ CDialogEitRepondFrame::CDialogEitRepondFrame(QWidget* parent) : QDialog(parent) 
 
   auto* requestGroup = new QGroupBox(QStringLiteral("Request Sevice"), this);
   auto* request = new QGridLayout(requestGroup);
-  request->addWidget(MakeHexEdit(kRequest, 0, requestGroup), 0, 0);
+  auto* requestEdit = MakeHexEdit(kRequest, 0, requestGroup);
+  requestEdit->setAccessibleName(requestGroup->title());
+  request->addWidget(requestEdit, 0, 0);
   request->addWidget(Numbered(new QLabel(QStringLiteral("Maximum 7 Bytes  Length="), requestGroup), kRequestLength), 0, 1);
   layout->addWidget(requestGroup);
 

@@ -280,6 +280,26 @@ TEST_F(SimDialogsTest, ConfigEcuDefaultsThenCancelChangesNothing) {
   EXPECT_TRUE(dialog_->Logic().Modified());
 }
 
+TEST_F(SimDialogsTest, EditorsFitTheScreenAndNameTheirControls) {
+  CDialogEitRepondFrame item;
+  CDialogAddAckFromList list;
+  CDialogSetEcuPara params;
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&item, &list, &params}) {
+    EXPECT_LE(dialog->sizeHint().height(), 720) << dialog->windowTitle().toStdString();
+    EXPECT_LE(dialog->sizeHint().width(), 1366) << dialog->windowTitle().toStdString();
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
+      bool numbered = false;
+      control->objectName().toInt(&numbered);
+      if (numbered && !qobject_cast<QLabel*>(control)) {
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(params.windowTitle(), "Set ECU Simulation Parameter");
+  EXPECT_EQ(item.windowTitle(), "Edit Repond Frame Data");
+  EXPECT_EQ(list.windowTitle(), "Load Data From ItemList");
+}
+
 TEST_F(SimDialogsTest, InputFromTheMonitorFillsAckAndMessage) {
   // SN 1: a received K-line answer 48 6B 10 41 0C 1A F8 and its checksum.
   MessageRecord& record = BeginTraceAppend();

@@ -91,4 +91,35 @@ void BM_Iso14230RpmRequestToFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Iso14230RpmRequestToFrame);
 
+// The J1850 and CAN matchers alone (their threads are not built yet): from a received event
+// record to the response frames in the table, on the default items.
+void MatchOnly(benchmark::State& state, int bus, bool (*match)(const uint8_t*), std::vector<uint8_t> record) {
+  SimulatorBench bench;
+  if (!bench.ok()) {
+    state.SkipWithError("no board, or no Obd2DeFault.DAT beside the benchmark or one folder up");
+    return;
+  }
+  vq::g_EcuSimBusMask = 1u << bus;
+  vq::g_EcuSimParams.canStandardIds = 1;
+  record.resize(16);
+  for (auto _ : state) {
+    vq::g_SendFrameRequest = 0;
+    benchmark::DoNotOptimize(match(record.data()));
+  }
+  vq::g_SendFrameRequest = 0;
+}
+
+void BM_J1850VinRequestMatch(benchmark::State& state) {
+  MatchOnly(state, vq::kBusJ1850Vpw, vq::MatchJ1850Request,
+            {0x80, 0x06, 0x00, 0x20, 0x68, 0x6A, 0xF1, 0x09, 0x02});
+}
+BENCHMARK(BM_J1850VinRequestMatch);
+
+void BM_CanVinRequestMatch(benchmark::State& state) {
+  // A Single Frame 02 09 02 to 0x7DF: word 0 = 0x7DF << 2, DLC 8.
+  MatchOnly(state, vq::kBusCan11, vq::MatchCanRequest,
+            {0x7C, 0x1F, 0x00, 0x00, 0x08, 0x00, 0x02, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00});
+}
+BENCHMARK(BM_CanVinRequestMatch);
+
 }  // namespace

@@ -181,6 +181,78 @@ TEST_F(ResponderLogicTest, AtMost64FramesAndNoLoopWithoutRoom) {
   EXPECT_EQ(Built(), std::vector<Bytes>{WithSum({0x48, 0x6B, 0x10, 0x49, 0x0A, 0, 0, 0})});
 }
 
+// The K-line threads' handling of received frames, through their hooks: the link states, the
+// checksum status bit and a request that arrives while an answer is still going out.
+class NoStatus : public EcuSimRunContext {
+ public:
+  void SetStatus(const std::string& text) override { last = text; }
+  uint8_t KLineModeByte() const override { return 0xC1; }
+  std::string last;
+};
+
+class FrameHandlingTest : public MatcherTest {
+ protected:
+  RecordAction Receive(const WorkerHooks& hooks, Bytes frame, uint8_t initKind = 0, bool checksumError = false) {
+    MessageRecord record{};
+    record.direction = 1;
+    record.busType = kBusUart;
+    record.info = static_cast<uint16_t>(KLineFrameHeader::Make(static_cast<uint16_t>(frame.size()), initKind).word |
+                                        (checksumError ? 0x0800 : 0));
+    std::copy(frame.begin(), frame.end(), record.data);
+    ReplyPacket reply;
+    reply.kind = ReplyPacket::Kind::kByteFrame;
+    reply.frameBytes = frame.size();
+    ExchangeLoop loop(hooks);
+    return hooks.onByteFrame(loop, record, reply);
+  }
+  NoStatus status_;
+};
+
+TEST_F(FrameHandlingTest, FastInitWaitsForStartCommunication) {
+  g_EcuSimBusMask = 1u << kBusIso14230Fast;
+  g_EcuSimFastInit = 1;
+  Add(MakeItem({0x81}, {0xC1, 0xEF, 0x8F}, {}));
+  Add(MakeItem({0x01, 0x0C}, {0x41, 0x0C}, {0x1A, 0xF8}));
+  const WorkerHooks hooks = EcuSim14230Hooks(status_);
+  g_EcuSimInitState = 0;
+  const Bytes rpm = WithSum({0xC2, 0x33, 0xF1, 0x01, 0x0C});
+
+  EXPECT_EQ(Receive(hooks, {0x00}, kInitEcuSeen, true), RecordAction::kAppend);  // checksum error
+  EXPECT_EQ(g_EcuSimInitState.load(), 0);
+  Receive(hooks, rpm);  // no initialisation yet
+  EXPECT_EQ(g_SendFrameRequest.load(), 0);
+  Receive(hooks, {0x19}, kInitEcuSeen);
+  EXPECT_EQ(g_EcuSimInitState.load(), 2);
+  EXPECT_EQ(status_.last, "Waiting 0x81 Connect Instuction...");
+  Receive(hooks, rpm);  // before StartCommunication: ignored
+  EXPECT_EQ(g_SendFrameRequest.load(), 0);
+  EXPECT_EQ(g_EcuSimInitState.load(), 2);
+  Receive(hooks, WithSum({0xC1, 0x33, 0xF1, 0x81}));
+  EXPECT_EQ(g_EcuSimInitState.load(), 1);
+  EXPECT_EQ(g_SendFrameRequest.load(), 1);
+  EXPECT_EQ(status_.last, "Sending Repond...");
+  EXPECT_EQ(Built(), std::vector<Bytes>{WithSum({0x83, 0xF1, 0x10, 0xC1, 0xEF, 0x8F})});
+
+  Receive(hooks, rpm);  // the answer is still going out: logged, not answered
+  EXPECT_EQ(Built(), std::vector<Bytes>{WithSum({0x83, 0xF1, 0x10, 0xC1, 0xEF, 0x8F})});
+  g_SendFrameRequest = 0;
+  Receive(hooks, rpm, 0, true);  // checksum error: never answered
+  EXPECT_EQ(g_SendFrameRequest.load(), 0);
+  Receive(hooks, rpm);
+  EXPECT_EQ(Built(), std::vector<Bytes>{WithSum({0x84, 0xF1, 0x10, 0x41, 0x0C, 0x1A, 0xF8})});
+}
+
+TEST_F(FrameHandlingTest, Iso9141AnswersAfterTheInitialisation) {
+  const WorkerHooks hooks = EcuSim9141Hooks(status_);
+  g_EcuSimInitState = 0;
+  Receive(hooks, {0x55, 0x08, 0x08}, kInitEcuSeen);
+  EXPECT_EQ(g_EcuSimInitState.load(), 1);
+  EXPECT_EQ(status_.last, "Waiting request...");
+  Receive(hooks, WithSum({0x68, 0x6A, 0xF1, 0x01, 0x0D}));
+  EXPECT_EQ(status_.last, "Sending Reponds...");
+  EXPECT_EQ(Built(), std::vector<Bytes>{WithSum({0x48, 0x6B, 0x10, 0x7F, 0x01, 0x11})});
+}
+
 // ---- Set-ups ----------------------------------------------------------------------------------
 
 constexpr auto R = RegisterWritePacket;

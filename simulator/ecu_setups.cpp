@@ -1,5 +1,10 @@
 #include "simulator/ecu_setups.h"
 
+#include <algorithm>
+
+#include "consoles/can/can_download.h"
+#include "consoles/can/can_registers.h"
+
 namespace vq {
 
 std::atomic<uint8_t> g_EcuSimFastInit{0};
@@ -74,5 +79,42 @@ DownloadPlan KLineEcuDownloadPlan(const KLineRegisterImage& image) {
 }
 
 int WriteKLineEcuRegisters(const KLineRegisterImage& image) { return RunDownload(KLineEcuDownloadPlan(image)); }
+
+DownloadPlan CanEcuPrefixPlan() {
+  return {DownloadStep::Register(0x17, 0xFC), DownloadStep::Register(0x3B, 0x00), DownloadStep::Register(0x05, 0x00),
+          DownloadStep::Register(0x01, 0x95)};
+}
+
+DownloadPlan CanEcuPlan(const EcuSimParams& p, bool standard) {
+  using R = DownloadStep;
+  const uint32_t functional = standard ? p.can11FunctionalRequest : p.can29FunctionalRequest;
+  const uint32_t physical = standard ? p.can11PhysicalRequest : p.can29PhysicalRequest;
+  const uint32_t response = standard ? p.can11PhysicalResponse : p.can29PhysicalResponse;
+  // The flow-control frame the chip sends in answer to a First Frame.
+  uint8_t fcData[8];
+  std::copy(p.flowControlData, p.flowControlData + 8, fcData);
+  const uint8_t fcDlc = static_cast<uint8_t>(p.flowControlLength & 0x0F);
+  const CanFrameImage flowControl = standard ? CanFrameImage::Standard(static_cast<uint16_t>(response & 0x7FF), fcDlc, fcData)
+                                             : CanFrameImage::Extended(response & 0x1FFFFFFF, fcDlc, fcData);
+  return {
+      R::Register(0x10, 0x04), R::Register(0x13, 0x00), R::Register(0x27, 0x00), R::Register(0x28, 0x3F),
+      R::Register(0x29, 0xE0),  // CPROCON: protocol on, OP0E and OP1E, PTYPE 0
+      R::Register(0x1A, p.canKbps == 500 ? 0xC1 : 0xC3), R::Register(0x1B, 0xFC), R::Register(0x1C, 0x05),
+      R::Block(0x09, CanWordBytes(standard ? 0x0000FFE8u : 0xFFFFFFFFu)),
+      R::Block(0x0C, CanWordBytes(CanWordFor(functional, !standard))),
+      R::Block(0x0D, CanWordBytes(CanWordFor(physical, !standard))),
+      R::Register(0x1F, 0x00), R::Register(0x1D, 0x03), R::Register(0x1E, 0x00),
+      R::Block(0x27, {0x00, 0x00, 0x00, 0x00}), R::Block(0x28, {0x01, 0x00, 0x00, 0x00}),
+      R::Block(0x24, CanFrameBytes(flowControl)), R::Block(0x25, CanFrameBytes(flowControl)),
+      R::Block(0x26, {static_cast<uint8_t>(p.canFixedDlc ? 0x81 : 0x01), 0x10, 0x00, 0x00}),
+      R::Register(0x60, 200), R::Register(0x61, 0), R::Register(0x62, 10),
+  };
+}
+
+int WriteCanEcuRegisters(const EcuSimParams& params, bool standard) {
+  if (RunDownload(CanEcuPrefixPlan()) == 0) return 0;
+  for (const DownloadStep& step : CanEcuPlan(params, standard)) RunDownload({step});  // results ignored
+  return 1;
+}
 
 }  // namespace vq

@@ -30,4 +30,15 @@ DownloadPlan KLineEcuDownloadPlan(const KLineRegisterImage& image);
 // 1 when every write went through, 0 at the first that failed.
 int WriteKLineEcuRegisters(const KLineRegisterImage& image);
 
+// ---- CAN ----------------------------------------------------------------------------------------
+// The CAN set-ups of the 11-bit and 29-bit buses: the four writes that must succeed
+// (R 0x17 = 0xFC, 0x3B, 0x05, 0x01), then the rest, whose results are ignored: protocol registers,
+// bit timing (params 96), mask 0 and filters 0 and 1 (the functional and physical request IDs), the
+// filter enables, the ISO 15765 receive filters, the flow-control template (params 80/92, 108,
+// 112-119) in CTXB6 and CTXB7, the transmit settings (params 100) and the transport times.
+DownloadPlan CanEcuPrefixPlan();
+DownloadPlan CanEcuPlan(const EcuSimParams& params, bool standard);
+// 1 when the prefix went through (the rest is sent whatever its results), 0 otherwise.
+int WriteCanEcuRegisters(const EcuSimParams& params, bool standard);
+
 }  // namespace vq

@@ -6,6 +6,7 @@
 
 #include "device/usb_link.h"
 #include "platform/message_box.h"
+#include "simulator/can_responder.h"
 #include "simulator/ecu_setups.h"
 #include "simulator/sim_file.h"
 #include "simulator/sim_responses.h"
@@ -172,7 +173,7 @@ UiUpdate ObdSimuLogic::OnCbnSelchangeBus(int index) {
 
 bool ObdSimuLogic::CanStart(UiUpdate* update) const {
   if (bus_ < 0) return false;  // no bus: nothing starts, the run flag stays clear
-  if (bus_ > kBusIso14230Fast) {
+  if (bus_ == kBusJ1850Vpw || bus_ == kBusJ1850Pwm) {
     update->Box(obd_simu_texts::kBusNotBuilt, "ERROR", kMbOk | kMbIconExclamation);
     return false;
   }
@@ -184,15 +185,23 @@ bool ObdSimuLogic::DownloadRegisters() {
     case kBusIso9141: LoadIso9141EcuImage(klineImage_, g_EcuSimParams); break;
     case kBusIso14230Slow: LoadIso14230SlowEcuImage(klineImage_, g_EcuSimParams); break;
     case kBusIso14230Fast: LoadIso14230FastEcuImage(klineImage_, g_EcuSimParams); break;
+    case kBusCan11: return WriteCanEcuRegisters(g_EcuSimParams, true) != 0;
+    case kBusCan29: return WriteCanEcuRegisters(g_EcuSimParams, false) != 0;
     default: return false;
   }
   return WriteKLineEcuRegisters(klineImage_) != 0;
 }
 
-StartCommandBytes ObdSimuLogic::StartCommand() const { return {klineImage_.ufrmcom, kEngineUart, 0x00}; }
+bool ObdSimuLogic::OnCan() const { return bus_ == kBusCan11 || bus_ == kBusCan29; }
+
+StartCommandBytes ObdSimuLogic::StartCommand() const {
+  if (OnCan()) return {0x00, kEngineCan, 0x00};
+  return {klineImage_.ufrmcom, kEngineUart, 0x00};
+}
 
 WorkerBody ObdSimuLogic::Worker() {
   EcuSimRunContext& context = *this;
+  if (OnCan()) return BindWorker(&EcuSimCanThreadProc, context);
   return BindWorker(bus_ == kBusIso9141 ? &EcuSim9141ThreadProc : &EcuSim14230ThreadProc, context);
 }
 

@@ -114,6 +114,8 @@ class ObdSimuLogic : public ConsoleLogic, public EcuSimRunContext {
   UiUpdate OnOwnClicked(int id, bool checked) override;
 
  private:
+  bool OnCan() const;
+
   int bus_ = -1;
   bool modified_ = false;
   KLineRegisterImage klineImage_{};

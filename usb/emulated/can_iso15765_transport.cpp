@@ -12,6 +12,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr uint8_t kSingleFrameBuffer = 0x1E;  // CTXB0
 constexpr uint8_t kFirstFrameBuffer = 0x23;  // CTXB5
 constexpr uint8_t kFc0Block = 0x24;          // CTXB6
 constexpr uint8_t kFc1Block = 0x25;          // CTXB7
@@ -35,6 +36,12 @@ class Iso15765Transport : public CanTransport {
 
   void OnTransmitBuffer(CanChip& chip, uint8_t block, const CanFrame& first, const std::vector<uint8_t>& buffer,
                         uint8_t count) override {
+    // A frame written into CTXB0 while the chip runs goes out as it is (the ECU simulator's single
+    // frames); the host logs it itself.
+    if (block == kSingleFrameBuffer) {
+      chip.Send(first, false);
+      return;
+    }
     if (block != kFirstFrameBuffer) return;
     Transfer t;
     t.first = first;

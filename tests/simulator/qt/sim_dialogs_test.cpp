@@ -139,7 +139,7 @@ TEST_F(SimDialogsTest, StartRefusalsLeaveTheRunFlagClear) {
   Start()->click();  // no device
   EXPECT_EQ(boxes_->Calls().back().caption, "Device not Connect");
   ConnectBoard();
-  Control<QComboBox>(obd_simu_ids::kBus)->setCurrentIndex(kBusCan11);
+  Control<QComboBox>(obd_simu_ids::kBus)->setCurrentIndex(kBusJ1850Vpw);
   Start()->click();
   EXPECT_EQ(boxes_->Texts().back(), obd_simu_texts::kBusNotBuilt);
   EXPECT_EQ(g_ProtocolRunning.load(), 0);

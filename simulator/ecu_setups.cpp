@@ -1,9 +1,12 @@
 #include "simulator/ecu_setups.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "consoles/can/can_download.h"
 #include "consoles/can/can_registers.h"
+#include "device/usb_link.h"
 
 namespace vq {
 
@@ -79,6 +82,32 @@ DownloadPlan KLineEcuDownloadPlan(const KLineRegisterImage& image) {
 }
 
 int WriteKLineEcuRegisters(const KLineRegisterImage& image) { return RunDownload(KLineEcuDownloadPlan(image)); }
+
+DownloadPlan J1850EcuPrefixPlan(const EcuSimParams& p) {
+  return {DownloadStep::Register(0x17, 0x00), DownloadStep::Register(0x3B, 0x00), DownloadStep::Register(0x05, 0xFF),
+          DownloadStep::Register(0x01, 0x95), DownloadStep::Register(0x09, p.j1850Pwm == 1 ? 0xDE : 0x5E)};
+}
+
+int WriteJ1850EcuRegisters(const EcuSimParams& p) {
+  if (RunDownload(J1850EcuPrefixPlan(p)) == 0) return 0;
+  const bool pwm = p.j1850Pwm == 1;
+  const uint8_t functionalTarget = pwm ? p.pwmFunctionalTarget : p.vpwFunctionalTarget;
+  const uint8_t physicalNode = pwm ? p.pwmPhysicalNode : p.vpwPhysicalNode;
+  // From here on the results are ignored.
+  const DownloadPlan rest = {
+      DownloadStep::Register(0x08, 0), DownloadStep::Register(0x04, 0), DownloadStep::Register(0x06, 0),
+      DownloadStep::Register(0x07, 0), DownloadStep::Register(0x0A, 0),
+      DownloadStep::Block(0x00, {0x20, 0x10, 0x20, 0x00, 0x10, 0x00, 0x00, 0x00}),
+      DownloadStep::Block(0x03, {physicalNode, 0, 0, 0, 0, 0, 0, 0}),
+  };
+  for (const DownloadStep& step : rest) RunDownload({step});
+  SendVCommand(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WriteHdFilterEntry(functionalTarget, 0x04);
+  WriteHdFilterEntry(physicalNode, 0x02);
+  SendVCommand(1);
+  return 1;
+}
 
 DownloadPlan CanEcuPrefixPlan() {
   return {DownloadStep::Register(0x17, 0xFC), DownloadStep::Register(0x3B, 0x00), DownloadStep::Register(0x05, 0x00),

@@ -30,6 +30,14 @@ DownloadPlan KLineEcuDownloadPlan(const KLineRegisterImage& image);
 // 1 when every write went through, 0 at the first that failed.
 int WriteKLineEcuRegisters(const KLineRegisterImage& image);
 
+// ---- J1850 --------------------------------------------------------------------------------------
+// The J1850 set-up of buses 3 and 4 (params 29 chooses PWM): R 0x17, 0x3B, 0x05, 0x01 and the mode
+// register 0x09 must succeed; then, results ignored: the other J1850 registers cleared, YZZCON
+// (block 0) and IDBUFF (block 3, the physical node address), 'V' 2, a 10 ms pause, the header
+// filter entries of the functional target (0x04) and of the physical node address (0x02), 'V' 1.
+DownloadPlan J1850EcuPrefixPlan(const EcuSimParams& params);
+int WriteJ1850EcuRegisters(const EcuSimParams& params);
+
 // ---- CAN ----------------------------------------------------------------------------------------
 // The CAN set-ups of the 11-bit and 29-bit buses: the four writes that must succeed
 // (R 0x17 = 0xFC, 0x3B, 0x05, 0x01), then the rest, whose results are ignored: protocol registers,

@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "simulator/can_responder.h"
 #include "simulator/ecu_setups.h"
+#include "simulator/j1850_responder.h"
 #include "simulator/sim_file.h"
 #include "simulator/sim_responses.h"
 
@@ -29,7 +30,6 @@ const char* const kLoadQuestion =
     "the Current Item or Para have been Modified,and not Save。\nDo You Want to Load new data?";
 const char* const kExitQuestion = "the Current Item or Para have been Modified。\nDo You Want to Exit";
 const char* const kSetupError = "Device Error  !";
-const char* const kBusNotBuilt = "The ECU simulation does not run on this bus yet.";
 const char* const kFileType = "Ecu Simulator file(*.sim)";
 }  // namespace obd_simu_texts
 
@@ -173,10 +173,7 @@ UiUpdate ObdSimuLogic::OnCbnSelchangeBus(int index) {
 
 bool ObdSimuLogic::CanStart(UiUpdate* update) const {
   if (bus_ < 0) return false;  // no bus: nothing starts, the run flag stays clear
-  if (bus_ == kBusJ1850Vpw || bus_ == kBusJ1850Pwm) {
-    update->Box(obd_simu_texts::kBusNotBuilt, "ERROR", kMbOk | kMbIconExclamation);
-    return false;
-  }
+  (void)update;
   return true;
 }
 
@@ -185,6 +182,8 @@ bool ObdSimuLogic::DownloadRegisters() {
     case kBusIso9141: LoadIso9141EcuImage(klineImage_, g_EcuSimParams); break;
     case kBusIso14230Slow: LoadIso14230SlowEcuImage(klineImage_, g_EcuSimParams); break;
     case kBusIso14230Fast: LoadIso14230FastEcuImage(klineImage_, g_EcuSimParams); break;
+    case kBusJ1850Vpw:
+    case kBusJ1850Pwm: return WriteJ1850EcuRegisters(g_EcuSimParams) != 0;
     case kBusCan11: return WriteCanEcuRegisters(g_EcuSimParams, true) != 0;
     case kBusCan29: return WriteCanEcuRegisters(g_EcuSimParams, false) != 0;
     default: return false;
@@ -194,14 +193,19 @@ bool ObdSimuLogic::DownloadRegisters() {
 
 bool ObdSimuLogic::OnCan() const { return bus_ == kBusCan11 || bus_ == kBusCan29; }
 
+bool ObdSimuLogic::OnJ1850() const { return bus_ == kBusJ1850Vpw || bus_ == kBusJ1850Pwm; }
+
 StartCommandBytes ObdSimuLogic::StartCommand() const {
   if (OnCan()) return {0x00, kEngineCan, 0x00};
+  // J1850: bytes 1 and 3 of this run's own packet, never what an earlier packet left.
+  if (OnJ1850()) return {0x00, kEngineJ1850, 0x00};
   return {klineImage_.ufrmcom, kEngineUart, 0x00};
 }
 
 WorkerBody ObdSimuLogic::Worker() {
   EcuSimRunContext& context = *this;
   if (OnCan()) return BindWorker(&EcuSimCanThreadProc, context);
+  if (OnJ1850()) return BindWorker(&EcuSimJ1850ThreadProc, context);
   return BindWorker(bus_ == kBusIso9141 ? &EcuSim9141ThreadProc : &EcuSim14230ThreadProc, context);
 }
 

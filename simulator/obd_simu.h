@@ -44,7 +44,6 @@ extern const char* const kDeleteQuestion;      // "Are you sure to Delete %d Ite
 extern const char* const kLoadQuestion;
 extern const char* const kExitQuestion;
 extern const char* const kSetupError;          // "Device Error  !"
-extern const char* const kBusNotBuilt;
 extern const char* const kFileType;            // "Ecu Simulator file(*.sim)"
 }  // namespace obd_simu_texts
 
@@ -70,8 +69,8 @@ class ObdSimuLogic : public ConsoleLogic, public EcuSimRunContext {
   int Bus() const { return bus_; }
 
   // ---- Start --------------------------------------------------------------------------------
-  // Whether Start can run on the chosen bus (a bus is chosen and its responder exists); false
-  // with the reason in `update` (nothing for no bus).
+  // Whether Start can run: a bus is chosen (a file can leave none). False leaves the run flag
+  // clear; `update` stays empty.
   bool CanStart(UiUpdate* update) const;
   // The chosen bus's set-up (the engine reset is the base's): false when a write failed.
   bool DownloadRegisters() override;
@@ -115,6 +114,7 @@ class ObdSimuLogic : public ConsoleLogic, public EcuSimRunContext {
 
  private:
   bool OnCan() const;
+  bool OnJ1850() const;
 
   int bus_ = -1;
   bool modified_ = false;

@@ -101,9 +101,13 @@ bool AddKLineResponseFrame(const std::vector<uint8_t>& frame) {
 
 std::vector<uint8_t> Iso9141ResponseFrame(const std::vector<uint8_t>& data) {
   const EcuSimParams& p = g_EcuSimParams;
-  std::vector<uint8_t> frame = {p.iso9141ResponseHeader0, p.iso9141ResponseHeader1, p.iso9141ResponseHeader2};
-  const size_t room = kIso9141MaxFrameBytes - frame.size() - 1;
-  frame.insert(frame.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(room, data.size())));
+  const size_t taken = std::min(kIso9141MaxFrameBytes - 4, data.size());  // header and checksum
+  std::vector<uint8_t> frame;
+  frame.reserve(taken + 4);
+  frame.push_back(p.iso9141ResponseHeader0);
+  frame.push_back(p.iso9141ResponseHeader1);
+  frame.push_back(p.iso9141ResponseHeader2);
+  frame.insert(frame.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken));
   frame.push_back(ByteSum(frame));
   return frame;
 }

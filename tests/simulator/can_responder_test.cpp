@@ -13,6 +13,7 @@
 #include "simulator/ecu_setups.h"
 #include "simulator/obd_simu.h"
 #include "simulator/sim_file.h"
+#include "tests/simulator/sim_test_items.h"
 #include "tests/support/board_packets.h"
 #include "usb/emulated/can_obd_tester.h"
 #include "usb/emulated/emulated_board.h"
@@ -24,29 +25,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr auto R = RegisterWritePacket;
 constexpr auto T = BlockWritePacket;
 
-class CanResponderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    emu::ResetBoards();
-    emu::SetLatencyMs(0);
-    BindUsbEntryPoints(emu::EntryPoints());
-    ASSERT_EQ(OpenUsbDevice(), 1);
-    g_DeviceConnected = 1;
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    ResetTrace();
-    SimFileContents contents;
-    ASSERT_EQ(ReadSimFile(VQ_OBD2_DEFAULT_FILE, &contents), SimFileError::kNone);
-    ApplySimFile(contents);
-  }
-  void TearDown() override {
-    StopWorker();
-    g_DeviceConnected = 0;
-    CloseUsbDevice();
-    emu::ResetBoards();
-    ResetTrace();
-  }
-  FakeConsoleTimers timers_;
-};
+using CanResponderTest = SimBoardTest;
 
 TEST_F(CanResponderTest, SetupsWriteTheirRegistersInOrder) {
   ObdSimuLogic logic(timers_);
@@ -93,13 +72,6 @@ TEST_F(CanResponderTest, SetupsWriteTheirRegistersInOrder) {
   EXPECT_FALSE(logic.DownloadRegisters());
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-  for (int waited = 0; waited < timeoutMs; waited += 2) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
 
 struct CanRunCase {
   int bus;
@@ -113,11 +85,7 @@ TEST_P(CanRunTest, TheTesterGetsSingleFramesAndTheVinInConsecutiveFrames) {
   emu::Board().SetPeer(bus.engine);
   ObdSimuLogic logic(timers_);
   logic.OnCbnSelchangeBus(GetParam().bus);
-  ASSERT_TRUE(logic.DownloadRegisters());
-  const StartCommandBytes start = logic.StartCommand();
-  ASSERT_EQ(SendStartCommand(start.mode, start.family, start.extra), 1);
-  logic.OnRunStarting();
-  ASSERT_TRUE(StartWorker(logic.Worker()));
+  StartRun(logic);
   ASSERT_TRUE(WaitUntil([&] { return bus.tester->Done(); }));
   StopWorker();
 

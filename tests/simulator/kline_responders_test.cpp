@@ -271,35 +271,7 @@ std::vector<Bytes> KLineSetupPackets(uint8_t block2E0, uint8_t address, uint8_t 
   return packets;
 }
 
-class ResponderBoardTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    emu::ResetBoards();
-    emu::SetLatencyMs(0);
-    BindUsbEntryPoints(emu::EntryPoints());
-    ASSERT_EQ(OpenUsbDevice(), 1);
-    g_DeviceConnected = 1;
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    std::memset(g_CmdPacket, 0, sizeof g_CmdPacket);
-    ResetTrace();
-    LoadObd2DefaultParams();
-    SimFileContents contents;
-    ASSERT_EQ(ReadSimFile(VQ_OBD2_DEFAULT_FILE, &contents), SimFileError::kNone);
-    ApplySimFile(contents);
-  }
-  void TearDown() override {
-    StopWorker();
-    g_DeviceConnected = 0;
-    CloseUsbDevice();
-    emu::ResetBoards();
-    UseSystemClock();
-    ResetTrace();
-  }
-  static std::vector<Bytes> Written() {
-    std::vector<Bytes> packets = emu::Board().WrittenPackets();
-    return packets;
-  }
-};
+using ResponderBoardTest = SimBoardTest;
 
 TEST_F(ResponderBoardTest, KLineSetupsWriteTheirImages) {
   FakeConsoleTimers timers;
@@ -373,13 +345,6 @@ struct KLineRunCase {
 
 class KLineRunTest : public ResponderBoardTest, public ::testing::WithParamInterface<KLineRunCase> {};
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-  for (int waited = 0; waited < timeoutMs; waited += 2) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
 
 TEST_P(KLineRunTest, TheTesterGetsItsAnswersThenTheLinkTimesOut) {
   const KLineRunCase& c = GetParam();

@@ -4,10 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
+#include "app/console_ui.h"
 #include "device/usb_link.h"
+#include "device/worker.h"
+#include "platform/clock.h"
+#include "simulator/obd_simu.h"
+#include "simulator/sim_file.h"
+#include "usb/emulated/emulated_board.h"
 #include "simulator/sim_data.h"
 #include "simulator/sim_responses.h"
 
@@ -53,5 +63,50 @@ class MatcherTest : public ::testing::Test {
     g_EcuSimItemCount = g_EcuSimItemCount + 1;
   }
 };
+
+// A whole simulator run's world: the emulated board connected (no latency), the default file's
+// items and parameters, an empty trace; the worker stopped and everything reset afterwards.
+class SimBoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    emu::ResetBoards();
+    emu::SetLatencyMs(0);
+    BindUsbEntryPoints(emu::EntryPoints());
+    ASSERT_EQ(OpenUsbDevice(), 1);
+    g_DeviceConnected = 1;
+    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
+    std::memset(g_CmdPacket, 0, sizeof g_CmdPacket);
+    ResetTrace();
+    SimFileContents contents;
+    ASSERT_EQ(ReadSimFile(VQ_OBD2_DEFAULT_FILE, &contents), SimFileError::kNone);
+    ApplySimFile(contents);
+  }
+  void TearDown() override {
+    StopWorker();
+    g_DeviceConnected = 0;
+    CloseUsbDevice();
+    emu::ResetBoards();
+    UseSystemClock();
+    ResetTrace();
+  }
+  static std::vector<std::vector<uint8_t>> Written() { return emu::Board().WrittenPackets(); }
+  // What Start does after the engine reset: the set-up, the start packet and the worker.
+  static void StartRun(ObdSimuLogic& logic) {
+    ASSERT_TRUE(logic.DownloadRegisters());
+    const StartCommandBytes start = logic.StartCommand();
+    ASSERT_EQ(SendStartCommand(start.mode, start.family, start.extra), 1);
+    logic.OnRunStarting();
+    ASSERT_TRUE(StartWorker(logic.Worker()));
+  }
+  FakeConsoleTimers timers_;
+};
+
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+  for (int waited = 0; waited < timeoutMs; waited += 2) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
 
 }  // namespace vq::test

@@ -134,14 +134,13 @@ TEST_F(SimDialogsTest, StopAfterTheWorkerEndedByItselfDoesNotRestartIt) {
   EXPECT_TRUE(Control(obd_simu_ids::kLoadFromFile)->isEnabled());
 }
 
-TEST_F(SimDialogsTest, StartRefusalsLeaveTheRunFlagClear) {
+TEST_F(SimDialogsTest, StartWithoutADeviceOrABusLeavesTheRunFlagClear) {
   ASSERT_NE(Open(), nullptr);
   Start()->click();  // no device
   EXPECT_EQ(boxes_->Calls().back().caption, "Device not Connect");
   ConnectBoard();
-  Control<QComboBox>(obd_simu_ids::kBus)->setCurrentIndex(kBusJ1850Vpw);
+  dialog_->Apply(dialog_->Logic().OnCbnSelchangeBus(-1));  // what a file could leave: no bus
   Start()->click();
-  EXPECT_EQ(boxes_->Texts().back(), obd_simu_texts::kBusNotBuilt);
   EXPECT_EQ(g_ProtocolRunning.load(), 0);
   EXPECT_EQ(Start()->text(), "START");
   EXPECT_TRUE(PacketsOf(0xB1).empty());

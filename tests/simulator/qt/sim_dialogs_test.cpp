@@ -19,6 +19,7 @@
 #include "simulator/sim_file.h"
 #include "simulator/sim_responses.h"
 #include "tests/support/app_fixture.h"
+#include "usb/emulated/can_obd_tester.h"
 #include "usb/emulated/obd_tester_peer.h"
 
 namespace vq::test {
@@ -116,6 +117,25 @@ TEST_F(SimDialogsTest, StartAnswersTheTesterAndStopEndsTheRun) {
   EXPECT_EQ(Start()->text(), "START");
   EXPECT_TRUE(Control(obd_simu_ids::kConfigEcu)->isEnabled());
   ASSERT_TRUE(PumpUntil([&] { return Control<QLabel>(obd_simu_ids::kStatus)->text() == "Stop"; }));
+}
+
+TEST_F(SimDialogsTest, StartOnCanAnswersTheCanTester) {
+  ConnectBoard();
+  ASSERT_NE(Open(), nullptr);
+  Control<QComboBox>(obd_simu_ids::kBus)->setCurrentIndex(kBusCan11);
+  auto bus = emu::MakeCanTesterBus(false, {{0x01, 0x0D}, {0x09, 0x02}});
+  emu::Board().SetPeer(bus.engine);
+  Start()->click();
+  ASSERT_EQ(Start()->text(), "STOP");
+  EXPECT_EQ(PacketsOf(0xB1).back(), (std::vector<uint8_t>{0xB1, 0x00, 0x01, 0x00}));
+  ASSERT_TRUE(PumpUntil([&] { return bus.tester->Done(); }, 10000));
+  const auto exchanges = bus.tester->Exchanges();
+  ASSERT_EQ(exchanges.size(), 2u);
+  EXPECT_EQ(exchanges[0].message, (std::vector<uint8_t>{0x41, 0x0D, 0x32}));
+  EXPECT_EQ(exchanges[1].message.size(), 20u);
+  ASSERT_TRUE(PumpUntil([&] { return Control<QLabel>(obd_simu_ids::kStatus)->text() == "Waiting Request..."; }));
+  Start()->click();
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
 }
 
 TEST_F(SimDialogsTest, StopAfterTheWorkerEndedByItselfDoesNotRestartIt) {

@@ -20,32 +20,22 @@ constexpr uint8_t kSingleFrameBuffer = 0x1E;  // CTXB0
 constexpr uint8_t kFirstFrameBuffer = 0x23;   // CTXB5
 constexpr int32_t kLongBufferMax = 252;
 
-// One pending frame per pass, once the chip's long transfer has ended.
-SendOutcome SendCanResponse(ExchangeLoop& loop, EcuSimRunContext& context) {
-  uint8_t busy = 0;
-  if (ReadRegister(can_regs::kLongBusy, busy) == 0 || (busy & 0x01)) return SendOutcome::kPollBusy;
-  if (g_EcuSimRspIndex < g_EcuSimRspCount) {
-    const int i = g_EcuSimRspIndex;
-    uint8_t* frame = g_EcuSimCanTxFrames[i];
-    if (g_EcuSimCanLongFrame[i]) {
-      // The rest of the message into the long buffer, its count into 0x2B, the First Frame into
-      // CTXB5; the chip sends the consecutive frames. Failures here are not reported.
-      const int32_t rest = std::clamp<int32_t>(g_EcuSimRspFrameLengths[i], 0, kLongBufferMax);
-      WriteFrameData(can_regs::kLongBuffer, static_cast<uint16_t>(std::min(rest + 6, kLongBufferMax)),
-                     g_EcuSimRspFrames[i]);
-      WriteRegister(can_regs::kLongCount, static_cast<uint8_t>(rest & 0xFF));
-      WriteRegisterBlock(kFirstFrameBuffer, 16, frame);
-    } else if (WriteRegisterBlock(kSingleFrameBuffer, 16, frame) == 0) {
-      loop.Fail(loop.Hooks().texts.send);
-      return SendOutcome::kEndRun;
-    }
-    TraceCanFrame(frame, 0, timeGetTime());
-    ++g_EcuSimRspIndex;
-  } else {
-    context.SetStatus(ecu_sim_status::kWaitingRequest);
-    g_SendFrameRequest.store(0);
+// Pending frame `i`: a Single Frame into CTXB0; a First Frame into CTXB5 after the rest of the
+// message into the long buffer and its count into 0x2B (the chip sends the consecutive frames;
+// failures of these three writes are not reported). Logged as sent either way.
+bool SendCanFrame(int i) {
+  uint8_t* frame = g_EcuSimCanTxFrames[i];
+  if (g_EcuSimCanLongFrame[i]) {
+    const int32_t rest = std::clamp<int32_t>(g_EcuSimRspFrameLengths[i], 0, kLongBufferMax);
+    WriteFrameData(can_regs::kLongBuffer, static_cast<uint16_t>(std::min(rest + 6, kLongBufferMax)),
+                   g_EcuSimRspFrames[i]);
+    WriteRegister(can_regs::kLongCount, static_cast<uint8_t>(rest & 0xFF));
+    WriteRegisterBlock(kFirstFrameBuffer, 16, frame);
+  } else if (WriteRegisterBlock(kSingleFrameBuffer, 16, frame) == 0) {
+    return false;
   }
-  return SendOutcome::kPoll;
+  TraceCanFrame(frame, 0, timeGetTime());
+  return true;
 }
 
 }  // namespace
@@ -62,18 +52,8 @@ void TraceCanFrame(const uint8_t* image, uint8_t direction, uint32_t time) {
 }
 
 WorkerHooks EcuSimCanHooks(EcuSimRunContext& context) {
-  WorkerHooks hooks;
-  hooks.texts = kCanTexts;
-  hooks.payloadRule = ReplyPayloadRule::kEventsOnly;
-  hooks.classifyEvent = ClassifyCanEvent;
-  hooks.onEnter = [&context](ExchangeLoop&) { context.SetStatus(ecu_sim_status::kWaitingRequest); };
-  hooks.sendQueued = [&context](ExchangeLoop& loop) { return SendCanResponse(loop, context); };
-  hooks.onEventRecord = [&context](ExchangeLoop&, MessageRecord&, const uint8_t* event) {
-    if (MatchCanRequest(event) && g_SendFrameRequest.load() != 0) context.SetStatus("Sending Repond Frame...");
-    return RecordAction::kAppend;
-  };
-  hooks.onLeave = [&context](ExchangeLoop&) { context.SetStatus(ecu_sim_status::kStop); };
-  return hooks;
+  const ResponseSender sender{can_regs::kLongBusy, 0x01, ecu_sim_status::kWaitingRequest, SendCanFrame};
+  return EventResponderHooks(context, kCanTexts, sender, MatchCanRequest, "Sending Repond Frame...", ClassifyCanEvent);
 }
 
 uint32_t EcuSimCanThreadProc(EcuSimRunContext& context) { return RunExchangeLoop(EcuSimCanHooks(context)); }

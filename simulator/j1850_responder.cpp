@@ -12,36 +12,15 @@ constexpr ExitTexts kJ1850Texts = {"Device Error! write 2", "Device Error! write
 constexpr uint8_t kJ1850TransmitBlock = 6;
 constexpr uint8_t kJ1850Busy = 0x10;  // register 0x0A bit 4
 
-SendOutcome SendJ1850Response(ExchangeLoop& loop, EcuSimRunContext& context) {
-  uint8_t status = 0;
-  if (ReadRegister(kRegJ1850TxStatus, status) == 0 || (status & kJ1850Busy)) return SendOutcome::kPollBusy;
-  if (g_EcuSimRspIndex < g_EcuSimRspCount) {
-    if (WriteRegisterBlock(kJ1850TransmitBlock, 16, g_EcuSimRspFrames[g_EcuSimRspIndex]) == 0) {
-      loop.Fail(loop.Hooks().texts.send);
-      return SendOutcome::kEndRun;
-    }
-    ++g_EcuSimRspIndex;
-  } else {
-    context.SetStatus(ecu_sim_status::kWaitingRequest);
-    g_SendFrameRequest.store(0);
-  }
-  return SendOutcome::kPoll;
-}
+// Pending frame record `i` into the J1850 transmit buffer; the board reports it once it is on the
+// bus, so it is not logged here.
+bool SendJ1850Frame(int i) { return WriteRegisterBlock(kJ1850TransmitBlock, 16, g_EcuSimRspFrames[i]) != 0; }
 
 }  // namespace
 
 WorkerHooks EcuSimJ1850Hooks(EcuSimRunContext& context) {
-  WorkerHooks hooks;
-  hooks.texts = kJ1850Texts;
-  hooks.payloadRule = ReplyPayloadRule::kEventsOnly;
-  hooks.onEnter = [&context](ExchangeLoop&) { context.SetStatus(ecu_sim_status::kWaitingRequest); };
-  hooks.sendQueued = [&context](ExchangeLoop& loop) { return SendJ1850Response(loop, context); };
-  hooks.onEventRecord = [&context](ExchangeLoop&, MessageRecord&, const uint8_t* event) {
-    if (MatchJ1850Request(event) && g_SendFrameRequest.load() != 0) context.SetStatus("Sending Reponds...");
-    return RecordAction::kAppend;
-  };
-  hooks.onLeave = [&context](ExchangeLoop&) { context.SetStatus(ecu_sim_status::kStop); };
-  return hooks;
+  const ResponseSender sender{kRegJ1850TxStatus, kJ1850Busy, ecu_sim_status::kWaitingRequest, SendJ1850Frame};
+  return EventResponderHooks(context, kJ1850Texts, sender, MatchJ1850Request, "Sending Reponds...", {});
 }
 
 uint32_t EcuSimJ1850ThreadProc(EcuSimRunContext& context) { return RunExchangeLoop(EcuSimJ1850Hooks(context)); }

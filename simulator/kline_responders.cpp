@@ -58,34 +58,21 @@ bool CheckTimeout(EcuSimRunContext& context) {
   return true;
 }
 
-// Step 2: one response frame per pass, after the UART engine reports itself free.
-SendOutcome SendResponseFrame(ExchangeLoop& loop, EcuSimRunContext& context, const KLineProtocol& protocol) {
-  uint8_t status = 0;
-  if (ReadRegister(kRegUartEngineStatus, status) == 0 || (status & 0x80)) {
-    return SendOutcome::kPollBusy;  // a failed read counts as busy
-  }
-  if (g_EcuSimRspIndex < g_EcuSimRspCount) {
-    g_EcuSimLastActivity.store(timeGetTime());
-    const int32_t length = std::clamp<int32_t>(g_EcuSimRspFrameLengths[g_EcuSimRspIndex], 0,
-                                               static_cast<int32_t>(kPacketDataSize));
-    g_TxFramePacket[0] = CMD_WRITE_DATA;
-    g_TxFramePacket[1] = kDataTargetFrameFifo;
-    WriteLe16(g_TxFramePacket + 2, static_cast<uint16_t>(length));
-    std::memcpy(g_TxFramePacket + 4, g_EcuSimRspFrames[g_EcuSimRspIndex], static_cast<size_t>(length));
-    if (WritePacket(static_cast<uint32_t>(length) + 4, g_TxFramePacket) == 0) {
-      loop.Fail(loop.Hooks().texts.send);
-      return SendOutcome::kEndRun;
-    }
-    MessageRecord& record = BeginTraceAppend();
-    record.time = timeGetTime();
-    FillKLineSentRecord(g_TxFramePacket, record);
-    CommitTraceAppend();
-    ++g_EcuSimRspIndex;
-  } else {
-    context.SetStatus(protocol.waitingAfterSend);
-    g_SendFrameRequest.store(0);
-  }
-  return SendOutcome::kPoll;  // the poll goes out in every pass
+// A K-line response frame: the 'W' 0x3F packet of table slot `index`, written and logged.
+bool SendKLineFrame(int index) {
+  g_EcuSimLastActivity.store(timeGetTime());
+  const int32_t length =
+      std::clamp<int32_t>(g_EcuSimRspFrameLengths[index], 0, static_cast<int32_t>(kPacketDataSize));
+  g_TxFramePacket[0] = CMD_WRITE_DATA;
+  g_TxFramePacket[1] = kDataTargetFrameFifo;
+  WriteLe16(g_TxFramePacket + 2, static_cast<uint16_t>(length));
+  std::memcpy(g_TxFramePacket + 4, g_EcuSimRspFrames[index], static_cast<size_t>(length));
+  if (WritePacket(static_cast<uint32_t>(length) + 4, g_TxFramePacket) == 0) return false;
+  MessageRecord& record = BeginTraceAppend();
+  record.time = timeGetTime();
+  FillKLineSentRecord(g_TxFramePacket, record);
+  CommitTraceAppend();
+  return true;
 }
 
 // Step 4 for a received byte frame (already filled as a received record).
@@ -136,7 +123,8 @@ WorkerHooks KLineHooks(EcuSimRunContext& context, const KLineProtocol& protocol,
     context.SetStatus(kWaitingInit);
   };
   hooks.beforePass = [&context](ExchangeLoop&) { return CheckTimeout(context); };
-  hooks.sendQueued = [&context, protocol](ExchangeLoop& loop) { return SendResponseFrame(loop, context, protocol); };
+  const ResponseSender sender{kRegUartEngineStatus, 0x80, protocol.waitingAfterSend, SendKLineFrame};
+  hooks.sendQueued = [&context, sender](ExchangeLoop& loop) { return SendPendingResponse(loop, context, sender); };
   hooks.onByteFrame = [&context, protocol](ExchangeLoop&, MessageRecord& record, const ReplyPacket& reply) {
     return OnFrame(context, record, reply, protocol);
   };
@@ -149,6 +137,39 @@ WorkerHooks KLineHooks(EcuSimRunContext& context, const KLineProtocol& protocol,
 }
 
 }  // namespace
+
+SendOutcome SendPendingResponse(ExchangeLoop& loop, EcuSimRunContext& context, const ResponseSender& sender) {
+  uint8_t status = 0;
+  if (ReadRegister(sender.busyRegister, status) == 0 || (status & sender.busyMask)) return SendOutcome::kPollBusy;
+  if (g_EcuSimRspIndex < g_EcuSimRspCount) {
+    if (!sender.sendFrame(g_EcuSimRspIndex)) {
+      loop.Fail(loop.Hooks().texts.send);
+      return SendOutcome::kEndRun;
+    }
+    ++g_EcuSimRspIndex;
+  } else {
+    context.SetStatus(sender.waitingText);
+    g_SendFrameRequest.store(0);
+  }
+  return SendOutcome::kPoll;  // the poll goes out in every pass
+}
+
+WorkerHooks EventResponderHooks(EcuSimRunContext& context, const ExitTexts& texts, ResponseSender sender,
+                                bool (*match)(const uint8_t* record), const char* sendingText,
+                                std::function<void(const uint8_t*, uint8_t&, uint8_t&)> classify) {
+  WorkerHooks hooks;
+  hooks.texts = texts;
+  hooks.payloadRule = ReplyPayloadRule::kEventsOnly;
+  hooks.classifyEvent = std::move(classify);
+  hooks.onEnter = [&context](ExchangeLoop&) { context.SetStatus(kWaitingRequest); };
+  hooks.sendQueued = [&context, sender](ExchangeLoop& loop) { return SendPendingResponse(loop, context, sender); };
+  hooks.onEventRecord = [&context, match, sendingText](ExchangeLoop&, MessageRecord&, const uint8_t* event) {
+    if (match(event) && g_SendFrameRequest.load() != 0) context.SetStatus(sendingText);
+    return RecordAction::kAppend;
+  };
+  hooks.onLeave = [&context](ExchangeLoop&) { context.SetStatus(kStop); };
+  return hooks;
+}
 
 WorkerHooks EcuSim9141Hooks(EcuSimRunContext& context) { return KLineHooks(context, kIso9141, kIso9141Texts); }
 WorkerHooks EcuSim14230Hooks(EcuSimRunContext& context) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "device/exchange_loop.h"
@@ -34,6 +35,25 @@ extern const char* const kWaitingRequest;     // "Waiting Request..."
 extern const char* const kWaitingConnect;     // "Waiting 0x81 Connect Instuction..."
 extern const char* const kStop;               // "Stop"
 }  // namespace ecu_sim_status
+
+// The send step every responder shares: once the bus's engine reports itself free (a failed read
+// counts as busy), the next pending response frame goes out through `sendFrame` (false: its write
+// failed and the run ends with the send text); with none left, the status line shows
+// `waitingText` and the pending flag clears. The poll follows in every pass.
+struct ResponseSender {
+  uint8_t busyRegister = 0;
+  uint8_t busyMask = 0;
+  const char* waitingText = nullptr;
+  std::function<bool(int index)> sendFrame;
+};
+SendOutcome SendPendingResponse(ExchangeLoop& loop, EcuSimRunContext& context, const ResponseSender& sender);
+
+// The hooks of a responder that reads event records (J1850, CAN): each record is first handed to
+// `match`, and the status line shows `sendingText` when it left frames pending; then it is logged
+// (by `classify`'s direction and bus type; empty: by its kind nibble).
+WorkerHooks EventResponderHooks(EcuSimRunContext& context, const ExitTexts& texts, ResponseSender sender,
+                                bool (*match)(const uint8_t* record), const char* sendingText,
+                                std::function<void(const uint8_t*, uint8_t&, uint8_t&)> classify);
 
 // The hooks of the two threads (bus 0; buses 1 and 2), serving `context`.
 WorkerHooks EcuSim9141Hooks(EcuSimRunContext& context);

@@ -171,11 +171,7 @@ UiUpdate ObdSimuLogic::OnCbnSelchangeBus(int index) {
   return update;
 }
 
-bool ObdSimuLogic::CanStart(UiUpdate* update) const {
-  if (bus_ < 0) return false;  // no bus: nothing starts, the run flag stays clear
-  (void)update;
-  return true;
-}
+bool ObdSimuLogic::CanStart() const { return bus_ >= 0; }
 
 bool ObdSimuLogic::DownloadRegisters() {
   switch (bus_) {

@@ -69,9 +69,9 @@ class ObdSimuLogic : public ConsoleLogic, public EcuSimRunContext {
   int Bus() const { return bus_; }
 
   // ---- Start --------------------------------------------------------------------------------
-  // Whether Start can run: a bus is chosen (a file can leave none). False leaves the run flag
-  // clear; `update` stays empty.
-  bool CanStart(UiUpdate* update) const;
+  // Whether Start can run: a bus is chosen (a file could leave none; then Start does nothing and
+  // the run flag stays clear).
+  bool CanStart() const;
   // The chosen bus's set-up (the engine reset is the base's): false when a write failed.
   bool DownloadRegisters() override;
   StartCommandBytes StartCommand() const override;

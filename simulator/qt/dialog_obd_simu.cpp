@@ -185,11 +185,7 @@ void CDialogObdSimu::OnBnClickedStart() {
     // window only catches up with it.
     ReapFinishedWorker();
   } else {
-    UiUpdate refusal;
-    if (!logic_->CanStart(&refusal)) {
-      Apply(refusal);
-      return;
-    }
+    if (!logic_->CanStart()) return;  // no bus: nothing to start
     OnBnClickedSetAndRun();
   }
   SetStartText();

@@ -180,14 +180,12 @@ TEST_F(ObdSimuLogicTest, LoadAndExitAskOnlyAfterAChange) {
   EXPECT_EQ(boxes->Calls()[1].caption, "Information");
 }
 
-TEST_F(ObdSimuLogicTest, StartNeedsABusWithAResponder) {
-  UiUpdate update;
+TEST_F(ObdSimuLogicTest, StartNeedsABus) {
   logic_.OnCbnSelchangeBus(-1);  // a bus no file may leave: nothing starts
-  EXPECT_FALSE(logic_.CanStart(&update));
-  EXPECT_TRUE(update.Empty());
-  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  EXPECT_FALSE(logic_.CanStart());
+  EXPECT_FALSE(logic_.DownloadRegisters());
   logic_.OnCbnSelchangeBus(kBusIso14230Fast);
-  EXPECT_TRUE(logic_.CanStart(&update));
+  EXPECT_TRUE(logic_.CanStart());
 }
 
 }  // namespace

@@ -8,30 +8,36 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 
 namespace vq {
 
 namespace {
 
-// The file a save really replaces: the end of a chain of symlinks (a dangling link names the
-// file it would point to), else the path itself.
-std::string RealTarget(const std::string& path) {
-  std::string current = path;
+// The file a save really writes: `chosen`, or, while it is a symbolic link, the path the link
+// names (relative links are taken from the link's folder). A link that names nothing yet gives the
+// path the new file is created at. False for a loop of links.
+bool ResolveTarget(const std::string& chosen, std::string& target) {
+  target = chosen;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer - 1);
-    if (n <= 0) return current;
-    std::string link(buffer, static_cast<size_t>(n));
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::string link(static_cast<size_t>(PATH_MAX), '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return false;
+    link.resize(static_cast<size_t>(n));
     if (link[0] != '/') {
-      const size_t slash = current.rfind('/');
-      link = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+      const size_t slash = target.rfind('/');
+      link = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
     }
-    current = link;
+    target = std::move(link);
   }
-  return current;
+  return false;
+}
+
+// Whether a save may replace an existing file: the user must be allowed to write it, and a file
+// nobody may write (all write bits clear) is kept even from the superuser.
+bool MayWrite(const std::string& path, const struct stat& info) {
+  return (info.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
@@ -41,32 +47,27 @@ ReplacingFileWriter::~ReplacingFileWriter() {
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
-bool ReplacingFileWriter::Open(const std::string& target) {
+bool ReplacingFileWriter::Open(const std::string& chosen) {
   static std::atomic<unsigned> serial{0};
-  target_ = RealTarget(target);
-  mode_t mode = 0666;
-  struct stat info {};
-  // An existing file keeps its permission bits; one the user may not write is refused. Anything
-  // else in the target's place makes the final rename fail.
-  const bool exists = ::stat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  if (exists) {
-    if (::access(target_.c_str(), W_OK) != 0) return false;
-    mode = info.st_mode & 07777;
-  }
+  if (!ResolveTarget(chosen, target_)) return false;
+  // An existing file must be one the user may write; it lends the new file its permission bits
+  // (and, where allowed, its owner). Anything else in the target's place makes the final rename
+  // fail, so it stays as it was.
+  struct stat existing {};
+  const bool exists = ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  if (exists && !MayWrite(target_, existing)) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = target_ + ".tmp-" + std::to_string(::getpid()) + "-" +
                             std::to_string(serial.fetch_add(1));
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       fd_ = fd;
       tempPath_ = std::move(candidate);
       if (exists) {
-        ok_ = ::fchmod(fd_, mode) == 0;
-      } else {
-        // A new file gets the usual permissions under the process's umask.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ok_ = ::fchmod(fd_, mode & ~mask) == 0;
+        if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+          // Only the owner's group or root may give the file away; the bits still follow.
+        }
+        ok_ = ::fchmod(fd_, existing.st_mode & 07777) == 0;
       }
       return ok_;
     }

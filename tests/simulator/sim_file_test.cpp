@@ -202,10 +202,10 @@ TEST_F(SimFileTest, DefaultLoadFallsBackToTheObd2DefaultsOnBus0) {
   EXPECT_EQ(boxes->Texts(), std::vector<std::string>{"Obd2DeFault.DAT  Format error!"});
 }
 
+// A file nobody may write is kept, even from the superuser.
 TEST_F(SimFileTest, AFailedSaveLeavesTheTargetAsItWas) {
   WriteAll(Path("keep.sim"), Bytes{1, 2, 3});
   ASSERT_EQ(chmod(Path("keep.sim").c_str(), 0444), 0);
-  if (access(Path("keep.sim").c_str(), W_OK) == 0) GTEST_SKIP() << "running with every permission";
   EXPECT_EQ(SaveSimFile(Path("keep.sim"), 0), SimFileError::kWriteFailed);
   EXPECT_EQ(ReadAll(Path("keep.sim")), (Bytes{1, 2, 3}));
 }

@@ -50,12 +50,12 @@ ReplacingFileWriter::~ReplacingFileWriter() {
 bool ReplacingFileWriter::Open(const std::string& chosen) {
   static std::atomic<unsigned> serial{0};
   if (!ResolveTarget(chosen, target_)) return false;
-  // An existing file must be one the user may write; it lends the new file its permission bits
-  // (and, where allowed, its owner). Anything else in the target's place makes the final rename
-  // fail, so it stays as it was.
+  // An existing target must be a regular file the user may write; it lends the new file its
+  // permission bits (and, where allowed, its owner).
   struct stat existing {};
-  const bool exists = ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  if (exists && !MayWrite(target_, existing)) return false;
+  const bool exists = ::stat(target_.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (exists && (!S_ISREG(existing.st_mode) || !MayWrite(target_, existing))) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = target_ + ".tmp-" + std::to_string(::getpid()) + "-" +
                             std::to_string(serial.fetch_add(1));

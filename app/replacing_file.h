@@ -1,7 +1,8 @@
 // Saving a file without ever leaving a half-written one: the bytes go to a temporary file beside
 // the real target (a symlink is followed, so the link stays and the file it names is replaced),
 // which takes the target's permission bits and is renamed over it only when every byte was
-// written, flushed and closed. A target the user may not write is refused and stays unchanged.
+// written, flushed and closed. A target that is not a regular file, or that the user may not write
+// (or that nobody may write), is refused and stays unchanged.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +18,8 @@ class ReplacingFileWriter {
   // Removes the temporary file unless Commit succeeded.
   ~ReplacingFileWriter();
 
-  // Creates the temporary file; false when the target may not be written or nothing can be
-  // created beside it.
+  // Creates the temporary file; false for a loop of links, a target that may not be written, or
+  // when nothing can be created beside it.
   bool Open(const std::string& target);
   // Appends bytes; false (and every later call false) after a failed write.
   bool Write(const void* data, size_t size);

@@ -42,8 +42,8 @@ struct KLineProtocol {
   const char* waitingAfterSend;   // no frame left
   const char* sending;            // frames pending after a match
 };
-constexpr KLineProtocol kIso9141 = {false, "Waiting request...", "Waiting Requst...", "Sending Reponds..."};
-constexpr KLineProtocol kIso14230 = {true, kWaitingRequest, kWaitingRequest, "Sending Repond..."};
+const KLineProtocol kIso9141 = {false, "Waiting request...", "Waiting Requst...", "Sending Reponds..."};
+const KLineProtocol kIso14230 = {true, kWaitingRequest, kWaitingRequest, "Sending Repond..."};
 
 // Step 1 of a pass: the link falls back to waiting for an initialisation after the
 // tester-present time without activity.

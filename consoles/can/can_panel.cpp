@@ -70,20 +70,33 @@ int CanDecimalFieldValue(const std::string& text) {
   return static_cast<int>(value);
 }
 
-UiUpdate EnterCanFrameData(CanFrameImage& frame, const std::string& text, int dataId, int dlcId) {
+UiUpdate EnterCanFrameData(CanFrameImage& frame, const std::string& text, int dataId, int dlcId,
+                           const char* tooLong) {
   UiUpdate u;
   std::string cleaned = text;
   const std::vector<uint8_t> bytes = HexTextToBytes(cleaned);
   uint8_t dlc = 0;
   for (uint8_t b : bytes) {
     if (dlc == 8) {
-      u.SetText(dataId, BytesToHexText(frame.data.data(), 8)).Box(can_panel_texts::kDlcMax);
+      u.SetText(dataId, BytesToHexText(frame.data.data(), 8)).Box(tooLong);
       break;
     }
     frame.data[dlc++] = b;
   }
   SetFrameDlc(frame, dlc);
   u.SetText(dlcId, std::to_string(dlc));
+  return u;
+}
+
+UiUpdate EnterCanByteField(int id, const std::string& text, uint8_t& field, int maximum, const char* message) {
+  UiUpdate u;
+  const int value = CanDecimalFieldValue(text);
+  if (value > maximum) {
+    field = static_cast<uint8_t>(maximum);
+    u.SetText(id, std::to_string(maximum)).Box(message);
+  } else {
+    field = static_cast<uint8_t>(value);
+  }
   return u;
 }
 

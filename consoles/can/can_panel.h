@@ -116,8 +116,14 @@ class CanPanelLogic : public ControlPanel {
 // ---- Entry rules the CAN consoles share for their own frames ------------------------------------
 // A frame's data edit, typed: the bytes in turn into the frame's data and DLC; a ninth byte
 // rewrites the edit with the eight kept ("%.2X " each), shows "DLC is not more than 8 bytes" and
-// the rest is ignored. The DLC edit shows the new DLC.
-UiUpdate EnterCanFrameData(CanFrameImage& frame, const std::string& text, int dataId, int dlcId);
+// the rest is ignored. The DLC edit shows the new DLC. A console with its own wording of the box
+// gives it as `tooLong`.
+UiUpdate EnterCanFrameData(CanFrameImage& frame, const std::string& text, int dataId, int dlcId,
+                           const char* tooLong = can_panel_texts::kDlcMax);
+
+// A decimal byte field: the value is stored; above `maximum` the field holds `maximum`, the edit
+// is rewritten with it and `message` is shown.
+UiUpdate EnterCanByteField(int id, const std::string& text, uint8_t& field, int maximum, const char* message);
 
 // The value of a hex identifier text (blanks removed; empty gives 0).
 uint32_t CanHexFieldValue(const std::string& text);

@@ -67,16 +67,18 @@ bool RunLongTransferStep(ExchangeLoop& loop, const CanWorkerTexts& texts) {
   // it runs; the count goes through the register-write buffer, so its byte 3 stays what the
   // download left there.
   uint8_t* packet = g_CmdPacket;
-  const uint16_t bytes = std::min<uint16_t>(transfer.bufferBytes, static_cast<uint16_t>(transfer.buffer.size()));
-  packet[0] = CMD_WRITE_DATA;
-  packet[1] = kDataTargetCanLongBuffer;
-  WriteLe16(packet + 2, bytes);
-  std::memcpy(packet + 4, transfer.buffer.data(), bytes);
-  if (!board::WritePacket(4u + bytes, packet)) {
-    loop.Fail(texts.longBufferWrite);
-    return false;
+  if (transfer.withLongBuffer) {
+    const uint16_t bytes = std::min<uint16_t>(transfer.bufferBytes, static_cast<uint16_t>(transfer.buffer.size()));
+    packet[0] = CMD_WRITE_DATA;
+    packet[1] = kDataTargetCanLongBuffer;
+    WriteLe16(packet + 2, bytes);
+    std::memcpy(packet + 4, transfer.buffer.data(), bytes);
+    if (!board::WritePacket(4u + bytes, packet)) {
+      loop.Fail(texts.longBufferWrite);
+      return false;
+    }
+    board::WriteRegister(0x2B, transfer.remainingCount);  // as the chip takes it; a lost write shows in the FF
   }
-  board::WriteRegister(0x2B, transfer.remainingCount);  // as the chip takes it; a lost write shows in the FF
   packet[0] = CMD_WRITE_BLOCK;
   packet[1] = transfer.firstFrameBlock;
   packet[2] = 16;

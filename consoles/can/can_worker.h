@@ -32,6 +32,9 @@ struct CanLongTransfer {
   uint8_t remainingCount = 0;         // register 0x2B
   uint8_t firstFrameBlock = 0x23;     // the transmit buffer the First Frame goes to (CTXB5)
   std::array<uint8_t, 16> firstFrame{};
+  // false: only the frame's block is written, no 'W' 0x3E and no register 0x2B (a frame the chip
+  // sends with a protocol exchange of its own, such as a TP2.0 channel set-up).
+  bool withLongBuffer = true;
 };
 
 // The slot of the pending transfer: written by the user-interface thread only while

@@ -52,6 +52,27 @@ QLineEdit* CanRegisterPanel::MakeHexEdit(int id, int maxLength, QWidget* parent)
   return edit;
 }
 
+QLineEdit* CanRegisterPanel::MakeReadOnlyEdit(int id, QWidget* parent, int width) {
+  auto* edit = Numbered(new QLineEdit(parent), id);
+  edit->setReadOnly(true);
+  edit->setMaximumWidth(width);
+  return edit;
+}
+
+QComboBox* CanRegisterPanel::MakeCombo(int id, const char* const* items, int count, QWidget* parent) {
+  auto* combo = Numbered(new QComboBox(parent), id);
+  for (int i = 0; i < count; ++i) combo->addItem(Utf8(items[i]));
+  return combo;
+}
+
+void CanRegisterPanel::AddLabelled(QGridLayout* grid, int row, int column, const char* label, QWidget* control, int span) {
+  grid->addWidget(new QLabel(Utf8(label), control->parentWidget()), row, column);
+  grid->addWidget(control, row, column + 1, 1, span);
+  if (control->accessibleName().isEmpty()) control->setAccessibleName(Utf8(label).trimmed());
+}
+
+void CanRegisterPanel::Tighten(QLayout* layout) { Tight(layout); }
+
 CanRegisterPanel::CanRegisterPanel(const CanPanelConfig& config, QWidget* parent)
     : QWidget(parent), config_(config) {
   auto* grid = Tight(new QGridLayout(this));

@@ -8,7 +8,10 @@
 
 #include "consoles/can/can_panel.h"
 
+class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QLayout;
 class QLineEdit;
 
 namespace vq {
@@ -31,6 +34,15 @@ class CanRegisterPanel : public QWidget {
   static QLineEdit* MakeDecimalEdit(int id, int maxLength, QWidget* parent);
   // A hex entry field of `maxLength` characters (0: no limit).
   static QLineEdit* MakeHexEdit(int id, int maxLength, QWidget* parent);
+  // A read-only field of at most `width` pixels (DLCs, identifiers a console derives).
+  static QLineEdit* MakeReadOnlyEdit(int id, QWidget* parent, int width = 40);
+  // A combo box with `count` items.
+  static QComboBox* MakeCombo(int id, const char* const* items, int count, QWidget* parent);
+  // A label and its control side by side in a grid; the label's text is the control's accessible
+  // name unless it has one.
+  static void AddLabelled(QGridLayout* grid, int row, int column, const char* label, QWidget* control, int span = 1);
+  // The tight margins and spacing of the CAN windows (many controls on a 768-pixel-high screen).
+  static void Tighten(QLayout* layout);
 
  private:
   const CanPanelConfig& config_;

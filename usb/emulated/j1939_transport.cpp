@@ -202,7 +202,10 @@ class J1939Transport : public CanTransport {
     const uint16_t size = static_cast<uint16_t>(cm.data[1] | cm.data[2] << 8);
     std::vector<uint8_t> bytes(buffer.begin(), buffer.begin() + std::min<size_t>(size, buffer.size()));
     const std::vector<uint8_t> dt = chip.Block(kTpDtBuffer);
-    const uint32_t dtId = dt.size() >= 16 ? CanFrame::FromImage(dt.data()).id : CanId(7, kPfTpDt, Ps(cm), Sa(cm));
+    // CTXB5's priority and source; the destination is always the connection's (a BAM's data go to
+    // everyone even when CTXB5 still holds the address of an earlier RTS).
+    const CanFrame dtTemplate = dt.size() >= 16 ? CanFrame::FromImage(dt.data()) : CanFrame::Extended(CanId(7, kPfTpDt, 0, Sa(cm)), {});
+    const uint32_t dtId = CanId(Priority(dtTemplate), kPfTpDt, Ps(cm), Sa(dtTemplate));
     chip.SetLongTransferBusy(true);
     failureReported_ = false;
     sender_.Begin(cm, dtId, std::move(bytes), count, std::chrono::milliseconds(5 * chip.Register(kRegT3)), Out(chip));

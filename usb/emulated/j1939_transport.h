@@ -6,7 +6,8 @@
 // The chip's transport, as the emulated board runs it:
 //   - the TP.CM frame written into CTXB4 (T 0x22) starts a transfer: it goes out (the host logs
 //     it), register 0x2A bit 0 is set, and the long buffer ('W' 0x3E) goes out as TP.DT frames with
-//     the identifier of CTXB5 (T 0x23), 7 bytes each, 0xFF after the message size; register 0x2B
+//     the priority and source of CTXB5 (T 0x23) to the TP.CM frame's destination, 7 bytes each,
+//     0xFF after the message size; register 0x2B
 //     holds the number of packets. A BAM (control byte 0x20) sends one packet per host exchange;
 //     an RTS (0x10) sends what each CTS of the destination asks for and ends with its
 //     EndOfMsgAck; an Abort, or no CTS within T3 (register 0x69, x5 ms), ends it with a transport

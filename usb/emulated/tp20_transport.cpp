@@ -45,9 +45,10 @@ void Tp20DataLink::Reset() {
   incoming_.clear();
 }
 
-void Tp20DataLink::Send(std::vector<std::vector<uint8_t>> chunks, uint8_t firstSequence) {
+void Tp20DataLink::Send(std::vector<std::vector<uint8_t>> chunks, uint8_t firstSequence, int inBlock) {
   chunks_ = std::move(chunks);
   index_ = 0;
+  inBlock_ = inBlock;
   sequence_ = firstSequence & 0x0F;
   waitingAck_ = false;
 }
@@ -59,10 +60,10 @@ void Tp20DataLink::SendMessage(const std::vector<uint8_t>& payload) {
 }
 
 void Tp20DataLink::OnTick(const Tp20Out& out) {
-  for (int k = 0; !waitingAck_ && index_ < chunks_.size(); ++k) {
+  while (!waitingAck_ && index_ < chunks_.size()) {
     const std::vector<uint8_t>& chunk = chunks_[index_];
     const bool last = index_ + 1 == chunks_.size();
-    const bool blockEnd = k + 1 == blockSize_;
+    const bool blockEnd = ++inBlock_ >= blockSize_;
     const uint8_t op = last ? kOpLastAck : blockEnd ? kOpWaitAck : kOpMore;
     std::vector<uint8_t> data = {static_cast<uint8_t>(op << 4 | sequence_)};
     data.insert(data.end(), chunk.begin(), chunk.end());
@@ -70,6 +71,7 @@ void Tp20DataLink::OnTick(const Tp20Out& out) {
     sequence_ = static_cast<uint8_t>((sequence_ + 1) & 0x0F);
     ++index_;
     waitingAck_ = op == kOpLastAck || op == kOpWaitAck;
+    if (waitingAck_) inBlock_ = 0;
   }
   if (index_ >= chunks_.size() && !waitingAck_) chunks_.clear(), index_ = 0;
 }
@@ -117,7 +119,7 @@ class Tp20Transport : public CanTransport {
       chip.Send(frame, false);
       const std::vector<uint8_t> bytes(buffer.begin(), buffer.begin() + std::min<size_t>(count, buffer.size()));
       link_.Configure(frame.id, BlockSize(chip));
-      link_.Send(Chunks(bytes), static_cast<uint8_t>(frame.data[0] + 1));
+      link_.Send(Chunks(bytes), static_cast<uint8_t>(frame.data[0] + 1), 1);  // the First Frame opens the block
       Begin(chip, Phase::kData);
       if (bytes.empty()) End(chip, false);
     }

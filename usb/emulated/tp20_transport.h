@@ -59,8 +59,9 @@ class Tp20DataLink {
   void Configure(uint32_t txId, uint8_t blockSize);
   void Reset();
   // Sends `chunks` (at most 7 bytes each) as data frames from sequence `firstSequence`, one block
-  // per host exchange (OnTick).
-  void Send(std::vector<std::vector<uint8_t>> chunks, uint8_t firstSequence);
+  // per host exchange (OnTick); `inBlock` frames of the first block went out already (a First
+  // Frame the host wrote).
+  void Send(std::vector<std::vector<uint8_t>> chunks, uint8_t firstSequence, int inBlock = 0);
   // A whole message: its length (two bytes) and payload, from the link's own next sequence.
   void SendMessage(const std::vector<uint8_t>& payload);
   void OnTick(const Tp20Out& out);
@@ -76,6 +77,7 @@ class Tp20DataLink {
   std::vector<std::vector<uint8_t>> chunks_;
   size_t index_ = 0;
   uint8_t sequence_ = 0;
+  int inBlock_ = 0;
   bool waitingAck_ = false;
   std::vector<uint8_t> incoming_;
 };

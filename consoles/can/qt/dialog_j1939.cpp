@@ -73,16 +73,22 @@ void CDialogJ1939::BuildControls() {
   P::AddLabelled(s, 0, 5, "Fill:", P::MakeHexEdit(kFillByte, 2, single));
   P::AddLabelled(s, 1, 0, "Data:", P::MakeHexEdit(kData, 0, single), 6);
   s->addWidget(new QLabel(QStringLiteral("Frame Information(RES=0):"), single), 2, 0, 1, 4);
+  auto* info = new QGridLayout;
+  P::Tighten(info);
+  info->setContentsMargins(0, 0, 0, 0);
+  s->addLayout(info, 3, 0, 1, 7);
   const struct {
     int id;
     const char* name;
   } fields[] = {{kPduFormat, "PDU Fmt"}, {kPriority, "Priority"}, {kDp, "DP"}, {kPf, "PF"},
                 {kGe, "GE"},             {kDa, "DA"},             {kSa, "SA"}, {kPgn, "PGN"}};
   for (int i = 0; i < 8; ++i) {
-    const int row = 3 + i / 4;
+    const int row = i / 4;
     const int column = (i % 4) * 2;
-    s->addWidget(new QLabel(Utf8(fields[i].name) + QStringLiteral(":"), single), row, column);
-    s->addWidget(Field(fields[i].id, single, fields[i].name), row, column + 1, 1, i == 7 ? 3 : 1);
+    info->addWidget(new QLabel(Utf8(fields[i].name) + QStringLiteral(":"), single), row, column);
+    QLabel* field = Field(fields[i].id, single, fields[i].name);
+    if (fields[i].id == kPgn) field->setMinimumWidth(150);  // "0x01FFFF ( 131071 )"
+    info->addWidget(field, row, column + 1);
   }
   right->addWidget(single);
 
@@ -132,7 +138,9 @@ void CDialogJ1939::BuildControls() {
   P::AddLabelled(t, 1, 0, "ID:", P::MakeReadOnlyEdit(kTpCmId, test, 80));
   P::AddLabelled(t, 1, 2, "DLC:", P::MakeReadOnlyEdit(kTpCmDlc, test, 30));
   P::AddLabelled(t, 1, 4, "Priority:", NumberCombo(kTpCmPriority, test));
-  P::AddLabelled(t, 1, 6, "TX PGN:", P::MakeHexEdit(kTxPgn, 6, test));
+  QLineEdit* txPgn = P::MakeHexEdit(kTxPgn, 6, test);
+  txPgn->setMinimumWidth(70);
+  P::AddLabelled(t, 1, 6, "TX PGN:", txPgn);
   P::AddLabelled(t, 2, 0, "Mess.Len:", P::MakeDecimalEdit(kMessageSize, 3, test));
   P::AddLabelled(t, 2, 2, "Frm N:", P::MakeReadOnlyEdit(kPacketCount, test, 30));
   P::AddLabelled(t, 2, 4, "Target(DA):", P::MakeHexEdit(kTpCmDa, 2, test));

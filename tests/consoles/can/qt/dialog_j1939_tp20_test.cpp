@@ -301,6 +301,22 @@ TEST_F(DialogTp20Test, TesterPresentSendsTheChannelTest) {
   Click(1003);
 }
 
+// A worker that ends by itself takes the tester-present timer with it.
+TEST_F(DialogTp20Test, WorkerEndingByItselfStopsTheTesterPresentTimer) {
+  ConnectBoard(0);
+  ASSERT_NE(Open(), nullptr);
+  Click(1014);
+  ASSERT_TRUE(console_->Timers().IsRunning(kTesterPresentTimerId));
+  boxes_->Clear();
+  emu::Board().TripProtection();
+  ASSERT_TRUE(PumpUntil([] { return g_ProtocolRunning.load() == 0; }));
+  ASSERT_TRUE(PumpUntil([this] { return !Main().TraceTimerActive(); }));
+  EXPECT_FALSE(console_->Timers().IsRunning(kTesterPresentTimerId));
+  EXPECT_TRUE(Enabled(1014));
+  EXPECT_FALSE(Enabled(1223));
+  EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"VQ2640 K Protection!"});
+}
+
 TEST_F(DialogTp20Test, FailedStartPacketIsReported) {
   ConnectBoard(0);
   ASSERT_NE(Open(), nullptr);

@@ -45,19 +45,6 @@ std::vector<uint8_t> TextBytes(const std::string& text) {
 
 std::string BytesText(const uint8_t* bytes, size_t count) { return BytesToHexText(bytes, count); }
 
-// A decimal byte field: above 255 it holds 255, the edit shows "255" and `message` is shown.
-UiUpdate ByteField(int id, const std::string& text, uint8_t& field, int maximum, const char* message) {
-  UiUpdate u;
-  const int value = CanDecimalFieldValue(text);
-  if (value > maximum) {
-    field = static_cast<uint8_t>(maximum);
-    u.SetText(id, std::to_string(maximum)).Box(message);
-  } else {
-    field = static_cast<uint8_t>(value);
-  }
-  return u;
-}
-
 }  // namespace
 
 Iso15765Console::Iso15765Console(ConsoleTimers& timers)
@@ -361,7 +348,7 @@ UiUpdate Iso15765Console::OnOwnTextChanged(int id, const std::string& text) {
       return EnterCanFrameData(ctxb0, text, kData, kDlc);
     case kTxBsize: {
       uint8_t value = 0;
-      u = ByteField(id, text, value, 63, iso15765_texts::kTxBsizeMax);
+      u = EnterCanByteField(id, text, value, 63, iso15765_texts::kTxBsizeMax);
       txfc[1] = static_cast<uint8_t>((txfc[1] & 0xC0) | (value & 0x3F));
       return u;
     }
@@ -372,9 +359,9 @@ UiUpdate Iso15765Console::OnOwnTextChanged(int id, const std::string& text) {
       txfc[3] = static_cast<uint8_t>(hex);
       return u;
     case kRx0Bsize:
-      return ByteField(id, text, rxfc0[1], 255, iso15765_texts::kRx0BsizeMax);
+      return EnterCanByteField(id, text, rxfc0[1], 255, iso15765_texts::kRx0BsizeMax);
     case kRx1Bsize:
-      return ByteField(id, text, rxfc1[1], 255, iso15765_texts::kRx1BsizeMax);
+      return EnterCanByteField(id, text, rxfc1[1], 255, iso15765_texts::kRx1BsizeMax);
     case kRx0NaeTx:
       rxfc0[2] = static_cast<uint8_t>(hex);
       return u;
@@ -382,11 +369,11 @@ UiUpdate Iso15765Console::OnOwnTextChanged(int id, const std::string& text) {
       rxfc1[2] = static_cast<uint8_t>(hex);
       return u;
     case kNbs:
-      return ByteField(id, text, nBs, 255, iso15765_texts::kTimerMax);
+      return EnterCanByteField(id, text, nBs, 255, iso15765_texts::kTimerMax);
     case kNst:
-      return ByteField(id, text, nSt, 255, iso15765_texts::kTimerMax);
+      return EnterCanByteField(id, text, nSt, 255, iso15765_texts::kTimerMax);
     case kNbr:
-      return ByteField(id, text, nBr, 255, iso15765_texts::kNbrMax);
+      return EnterCanByteField(id, text, nBr, 255, iso15765_texts::kNbrMax);
     case kFfId:
       return OnIdentifierText(id, text, firstFrame, fcAddressing != 0);
     case kFfData:

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "tests/consoles/can/can_packets.h"
+#include "tests/consoles/can/can_board_fixture.h"
 #include "tests/support/exchange_loop_fixture.h"
 #include "usb/emulated/emulated_board.h"
 
@@ -25,18 +26,8 @@ bool IsFirstFrameBlock(const Packet& p) { return p.size() >= 2 && p[0] == CMD_WR
 // The first three bytes of a register write (byte 3 is what the previous command left).
 Packet RegisterWrite(const Packet& p) { return Packet(p.begin(), p.begin() + std::min<size_t>(p.size(), 3)); }
 
-class CanBoardTest : public ExchangeLoopTest {
+class CanBoardTest : public CanBoardFixture {
  protected:
-  void SetUp() override {
-    ExchangeLoopTest::SetUp();
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    board().ClearLog();
-    g_MultiFrameSendPending.store(0);
-  }
-  void TearDown() override {
-    ExchangeLoopTest::TearDown();
-    g_MultiFrameSendPending.store(0);
-  }
 
   void StartHeld() { ExchangeLoopTest::StartHeld(BindWorker(&ISO15765ThreadProc, context_)); }
 

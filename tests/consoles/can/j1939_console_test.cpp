@@ -12,6 +12,7 @@
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "tests/support/board_packets.h"
+#include "tests/consoles/can/can_board_fixture.h"
 #include "tests/support/exchange_loop_fixture.h"
 
 namespace vq::test {
@@ -295,18 +296,8 @@ std::vector<PacketBytes> J1939DefaultDownloadPackets() {
           T(0x34, {0x00, 0x10, 0x00, 0x00}), T(0x23, tpDt), T(0x24, cts), T(0x25, cts)};
 }
 
-class J1939BoardTest : public ExchangeLoopTest {
+class J1939BoardTest : public CanBoardFixture {
  protected:
-  void SetUp() override {
-    ExchangeLoopTest::SetUp();
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    board().ClearLog();
-    g_MultiFrameSendPending.store(0);
-  }
-  void TearDown() override {
-    ExchangeLoopTest::TearDown();
-    g_MultiFrameSendPending.store(0);
-  }
   FakeConsoleTimers timers_;
   J1939Console console_{timers_};
 };
@@ -328,9 +319,7 @@ TEST_F(J1939BoardTest, DefaultDownloadPacketForPacket) {
 }
 
 TEST_F(J1939BoardTest, WorkerSendsTheLongTransferThroughCtxb4) {
-  board().HoldReads(true);
-  ASSERT_TRUE(StartWorker(console_.Worker()));
-  ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
+  StartHeld(console_.Worker());
   console_.OnBnClickedSendMultiFrm();
   board().HoldReads(false);
   ASSERT_TRUE(board().WaitForWrite([](const Packet& p) { return p.size() >= 2 && p[0] == 0x54 && p[1] == 0x22; },
@@ -357,9 +346,7 @@ TEST_F(J1939BoardTest, WorkerSendsTheLongTransferThroughCtxb4) {
 }
 
 TEST_F(J1939BoardTest, WorkerFailuresUseTheConsoleTexts) {
-  board().HoldReads(true);
-  ASSERT_TRUE(StartWorker(console_.Worker()));
-  ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
+  StartHeld(console_.Worker());
   console_.OnBnClickedSendMultiFrm();
   board().FailWrite(2, emu::FaultKind::kFailAtOnce);  // after the busy bit's read: the long buffer
   board().HoldReads(false);

@@ -13,6 +13,7 @@
 #include "device/board_ops.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
+#include "tests/consoles/can/can_board_fixture.h"
 #include "tests/support/exchange_loop_fixture.h"
 #include "usb/emulated/can_engine.h"
 #include "usb/emulated/j1939_node.h"
@@ -39,17 +40,8 @@ std::string Text(const CanFrame& f) {
   return text;
 }
 
-class CanBusRunTest : public ExchangeLoopTest {
+class CanBusRunTest : public CanBoardFixture {
  protected:
-  void SetUp() override {
-    ExchangeLoopTest::SetUp();
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    g_MultiFrameSendPending.store(0);
-  }
-  void TearDown() override {
-    ExchangeLoopTest::TearDown();
-    g_MultiFrameSendPending.store(0);
-  }
 
   // Set and Run as the console base does it.
   void Run(ConsoleLogic& console, const std::shared_ptr<emu::CanEngine>& engine) {

@@ -12,6 +12,7 @@
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "tests/support/board_packets.h"
+#include "tests/consoles/can/can_board_fixture.h"
 #include "tests/support/exchange_loop_fixture.h"
 
 namespace vq::test {
@@ -213,18 +214,8 @@ TEST(Tp20Answers, WhichReceivedFramesAreAnswered) {
 
 // ---- On the emulated board (a silent bus: every reply is scripted) ------------------------------
 
-class Tp20BoardTest : public ExchangeLoopTest {
+class Tp20BoardTest : public CanBoardFixture {
  protected:
-  void SetUp() override {
-    ExchangeLoopTest::SetUp();
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    board().ClearLog();
-    g_MultiFrameSendPending.store(0);
-  }
-  void TearDown() override {
-    ExchangeLoopTest::TearDown();
-    g_MultiFrameSendPending.store(0);
-  }
   static bool IsAnswer(const Packet& p) { return p.size() == 20 && p[0] == 0x54 && p[1] == 0x1F; }
   FakeConsoleTimers timers_;
   Tp20Console console_{timers_};
@@ -257,9 +248,7 @@ TEST_F(Tp20BoardTest, DefaultDownloadPacketForPacket) {
 }
 
 TEST_F(Tp20BoardTest, WorkerAnswersSetUpAndParametersButNotTheirResponses) {
-  board().HoldReads(true);
-  ASSERT_TRUE(StartWorker(console_.Worker()));
-  ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
+  StartHeld(console_.Worker());
   const auto frame = [](uint16_t id, Bytes data) {
     return Received(CanFrameImage::Standard(id, static_cast<uint8_t>(data.size()), data.data()));
   };
@@ -282,9 +271,7 @@ TEST_F(Tp20BoardTest, WorkerAnswersSetUpAndParametersButNotTheirResponses) {
 }
 
 TEST_F(Tp20BoardTest, AFailedAnswerEndsTheRunAndKeepsTheRestOut) {
-  board().HoldReads(true);
-  ASSERT_TRUE(StartWorker(console_.Worker()));
-  ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
+  StartHeld(console_.Worker());
   const uint8_t setup[] = {0x1F, 0xC0, 0x00, 0x10, 0x00, 0x03, 0x01};
   const uint8_t other[] = {0x55};
   board().QueueEventRecords({Received(CanFrameImage::Standard(0x200, 7, setup)),
@@ -299,9 +286,7 @@ TEST_F(Tp20BoardTest, AFailedAnswerEndsTheRunAndKeepsTheRestOut) {
 }
 
 TEST_F(Tp20BoardTest, ChannelSetUpWritesOnlyTheSetUpFrame) {
-  board().HoldReads(true);
-  ASSERT_TRUE(StartWorker(console_.Worker()));
-  ASSERT_TRUE(board().WaitForWaitingRead(kWaitMs));
+  StartHeld(console_.Worker());
   console_.OnBnClickedSetupChannel();
   board().HoldReads(false);
   ASSERT_TRUE(board().WaitForWrite([](const Packet& p) { return p.size() == 20 && p[0] == 0x54 && p[1] == 0x23; },

@@ -23,6 +23,7 @@
 #include "consoles/can/qt/can_consoles.h"
 #include "consoles/can/qt/dialog_15765.h"
 #include "app/qt/qt_console_timers.h"
+#include "tests/consoles/can/can_trace.h"
 #include "tests/support/app_fixture.h"
 #include "tests/consoles/can/can_packets.h"
 #include "usb/emulated/can_ecu_peer.h"
@@ -75,27 +76,9 @@ class Dialog15765Test : public AppQtTest {
   void Click(int id) { Control<QPushButton>(id)->click(); }
   bool Enabled(int id) { return Control(id)->isEnabled(); }
 
-  // Trace records as CAN frames: direction, identifier and the data bytes.
-  struct Seen {
-    int direction;
-    uint32_t id;
-    Bytes data;
-  };
-  static std::vector<Seen> Trace() {
-    std::vector<Seen> seen;
-    for (int32_t row = 0; row < g_TraceCount.load(); ++row) {
-      const MessageRecord& r = g_TraceRecords[TraceRowToIndex(row)];
-      if (r.busType != kBusCan) continue;
-      const CanFrameImage f = CanFrameImage::Decode(r.data);
-      seen.push_back({r.direction, f.Identifier(), Bytes(f.data.begin(), f.data.begin() + std::min<int>(f.Dlc(), 8))});
-    }
-    return seen;
-  }
-  static size_t CountIf(const std::function<bool(const Seen&)>& pred) {
-    size_t n = 0;
-    for (const Seen& s : Trace()) n += pred(s) ? 1 : 0;
-    return n;
-  }
+  using Seen = SeenCanFrame;
+  static std::vector<Seen> Trace() { return CanTrace(); }
+  static size_t CountIf(const std::function<bool(const Seen&)>& pred) { return CountCanTrace(pred); }
 
   std::shared_ptr<emu::CanEngine> engine_;
   std::shared_ptr<emu::ObdEcuNode> ecu_;

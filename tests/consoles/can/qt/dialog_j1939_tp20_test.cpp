@@ -20,6 +20,7 @@
 #include "consoles/can/qt/can_consoles.h"
 #include "consoles/can/qt/dialog_j1939.h"
 #include "consoles/can/qt/dialog_tp20.h"
+#include "tests/consoles/can/can_trace.h"
 #include "tests/support/app_fixture.h"
 #include "usb/emulated/mode_peers.h"
 
@@ -56,26 +57,9 @@ class CanConsoleWindowTest : public AppQtTest {
   bool Enabled(int id) { return Control(id)->isEnabled(); }
   void Type(int id, const char* text) { Control<QLineEdit>(id)->setText(QString::fromUtf8(text)); }
 
-  struct Seen {
-    int direction;
-    uint32_t id;
-    Bytes data;
-  };
-  static std::vector<Seen> Trace() {
-    std::vector<Seen> seen;
-    for (int32_t row = 0; row < g_TraceCount.load(); ++row) {
-      const MessageRecord& r = g_TraceRecords[TraceRowToIndex(row)];
-      if (r.busType != kBusCan) continue;
-      const CanFrameImage f = CanFrameImage::Decode(r.data);
-      seen.push_back({r.direction, f.Identifier(), Bytes(f.data.begin(), f.data.begin() + std::min<int>(f.Dlc(), 8))});
-    }
-    return seen;
-  }
-  static size_t CountIf(const std::function<bool(const Seen&)>& pred) {
-    size_t n = 0;
-    for (const Seen& s : Trace()) n += pred(s) ? 1 : 0;
-    return n;
-  }
+  using Seen = SeenCanFrame;
+  static std::vector<Seen> Trace() { return CanTrace(); }
+  static size_t CountIf(const std::function<bool(const Seen&)>& pred) { return CountCanTrace(pred); }
   // Every numbered control has an accessible name; the window fits a 1366 x 768 screen.
   void ExpectNamedAndFitting() {
     for (QWidget* w : console_->findChildren<QWidget*>()) {

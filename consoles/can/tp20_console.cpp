@@ -216,7 +216,7 @@ WorkerBody Tp20Console::Worker() {
 }
 
 void Tp20Console::OnRunStarting() {
-  if (testerPresentEnabled) Timers().SetTimer(kTesterPresentTimerId, testerPresentPeriod);
+  if (testerPresentEnabled) Timers().SetTimer(kTesterPresentTimerId, std::max(testerPresentPeriod, kMinTesterPresentPeriodMs));
 }
 
 UiUpdate Tp20Console::StopTimers() {
@@ -226,7 +226,7 @@ UiUpdate Tp20Console::StopTimers() {
 
 void Tp20Console::RestartTesterPresent() {
   if (testerPresentEnabled && g_ProtocolRunning.load() != 0) {
-    Timers().SetTimer(kTesterPresentTimerId, testerPresentPeriod);
+    Timers().SetTimer(kTesterPresentTimerId, std::max(testerPresentPeriod, kMinTesterPresentPeriodMs));
   } else {
     Timers().KillTimer(kTesterPresentTimerId);
   }

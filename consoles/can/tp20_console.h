@@ -84,6 +84,9 @@ extern const char* const kFormatItems[2];      // "Data Frm", "Remote Frm"
 }  // namespace tp20_texts
 
 constexpr int kTesterPresentTimerId = 1;
+// The shortest period the tester-present timer runs with: a period of a few milliseconds (the
+// field takes 1 to 1000, and passes through 1 and 10 while 100 is typed) must not flood the bus.
+constexpr int kMinTesterPresentPeriodMs = 50;
 
 // The TP2.0 console's panel: the controller groups fixed at their defaults (shown disabled), no
 // OP0E/OP1E, the filters and masks entered as 11-bit identifiers, PTYPE fixed at "011 TP2.0".

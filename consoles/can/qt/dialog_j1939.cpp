@@ -141,7 +141,10 @@ void CDialogJ1939::BuildControls() {
   QLineEdit* txPgn = P::MakeHexEdit(kTxPgn, 6, test);
   txPgn->setMinimumWidth(70);
   P::AddLabelled(t, 1, 6, "TX PGN:", txPgn);
-  P::AddLabelled(t, 2, 0, "Mess.Len:", P::MakeDecimalEdit(kMessageSize, 3, test));
+  auto* size = Numbered(new QLineEdit(test), kMessageSize);  // a plain edit: other text reads as 0
+  size->setMaxLength(3);
+  size->setMaximumWidth(60);
+  P::AddLabelled(t, 2, 0, "Mess.Len:", size);
   P::AddLabelled(t, 2, 2, "Frm N:", P::MakeReadOnlyEdit(kPacketCount, test, 30));
   P::AddLabelled(t, 2, 4, "Target(DA):", P::MakeHexEdit(kTpCmDa, 2, test));
   P::AddLabelled(t, 2, 6, "Source(SA):", P::MakeHexEdit(kTpCmSa, 2, test));

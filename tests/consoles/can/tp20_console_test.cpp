@@ -168,6 +168,9 @@ TEST_F(Tp20ConsoleTest, TesterPresentRunsOnlyWithARun) {
   EXPECT_EQ(DataOf(sent), Bytes{0xA3});
   console_.OnTextChanged(kTesterTimer, "250");
   EXPECT_EQ(timers_.Period(kTesterPresentTimerId), 250) << "a new period applies at once";
+  console_.OnTextChanged(kTesterTimer, "1");  // on the way to 100
+  EXPECT_EQ(console_.testerPresentPeriod, 1);
+  EXPECT_EQ(timers_.Period(kTesterPresentTimerId), kMinTesterPresentPeriodMs);
   console_.OnClicked(kTesterEnable, false);
   EXPECT_FALSE(timers_.IsRunning(kTesterPresentTimerId));
   console_.OnClicked(kTesterEnable, true);

@@ -180,6 +180,30 @@ TEST_F(J1939BusTest, OurBamIsCollectedByTheNode) {
   EXPECT_EQ(node_->Received()[0].data, (Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+TEST_F(J1939BusTest, OurRtsToNobodyEndsWithAnAbortAfterT3) {
+  StopWorker();
+  console_.OnTextChanged(j1939_ids::kT3, "2");  // 10 ms
+  console_.OnTextChanged(j1939_ids::kTpCmDa, "33");
+  auto engine = std::make_shared<emu::CanEngine>();
+  engine->AddNode(node_);
+  engine->SetTransport(2, emu::MakeJ1939Transport());
+  Run(console_, engine);
+
+  console_.OnBnClickedSendMultiFrm();
+  ASSERT_TRUE(WaitForBus(2));
+  EXPECT_EQ(Bus(), (std::vector<std::string>{"1CEC33F9: 10 17 00 04 FF E3 FE 00", "1CEC33F9: FF 03 FF FF FF E3 FE 00"}));
+  // The host learns it from an error report, and the next transfer may go.
+  ASSERT_TRUE(WaitFor([] {
+    for (int32_t row = 0; row < g_TraceCount.load(); ++row) {
+      if (Row(row).busType == kBusError) return true;
+    }
+    return false;
+  }));
+  ASSERT_TRUE(WaitFor([] { return board().Register(0x2A) == 0 && g_MultiFrameSendPending.load() == 0; }));
+  console_.OnBnClickedSendMultiFrm();
+  EXPECT_TRUE(WaitForBus(3));
+}
+
 class Tp20BusTest : public CanBusRunTest {
  protected:
   void SetUp() override {
@@ -229,6 +253,30 @@ TEST_F(Tp20BusTest, LongMessageInBlocksAcknowledgedByTheEcu) {
   EXPECT_EQ(bus[14].substr(0, 7), "32E: 0F") << "the fifteenth frame waits for an ACK";
   EXPECT_EQ(bus[15], "300: B0");
   ASSERT_TRUE(WaitFor([] { return board().Register(0x2A) == 0; }));
+}
+
+TEST_F(Tp20BusTest, NoAckWithinT1EndsTheTransfer) {
+  // As the ECU the console sends on 0x300, where the emulated ECU does not listen.
+  StopWorker();
+  console_.LoadDefaultSettings(true);
+  auto engine = std::make_shared<emu::CanEngine>();
+  engine->AddNode(ecu_);
+  engine->SetTransport(3, emu::MakeTp20Transport());
+  Run(console_, engine);
+
+  console_.OnBnClickedSendMultiFrm();
+  ASSERT_TRUE(WaitForBus(15));
+  ASSERT_TRUE(WaitFor([] { return board().Register(0x2A) == 0 && g_MultiFrameSendPending.load() == 0; }));
+  const std::vector<std::string> bus = Bus();
+  EXPECT_EQ(bus.size(), 15u) << "the first block, then nothing without its ACK";
+  EXPECT_EQ(bus.back().substr(0, 7), "300: 0F");
+  EXPECT_TRUE(ecu_->Requests().empty());
+  ASSERT_TRUE(WaitFor([] {
+    for (int32_t row = 0; row < g_TraceCount.load(); ++row) {
+      if (Row(row).busType == kBusError) return true;
+    }
+    return false;
+  }));
 }
 
 }  // namespace

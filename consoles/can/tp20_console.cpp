@@ -210,9 +210,8 @@ DownloadPlan Tp20Console::Tp20DownloadPlan() const {
 StartCommandBytes Tp20Console::StartCommand() const { return {CanStartMode(image), kEngineCan, 0x00}; }
 
 WorkerBody Tp20Console::Worker() {
-  // The answers as they are at Start: the worker reads its own copy, never the console's fields.
   const Tp20Answers runAnswers = answers;
-  return [runAnswers] { return RunExchangeLoop(Tp20WorkerHooks(runAnswers)); };
+  return [runAnswers] { return TP20ThreadProc(runAnswers); };
 }
 
 void Tp20Console::OnRunStarting() {
@@ -391,6 +390,6 @@ UiUpdate Tp20Console::OnBnClickedSetupChannel() {
   return UiUpdate();
 }
 
-uint32_t TP20ThreadProc(Tp20Console& console) { return RunExchangeLoop(Tp20WorkerHooks(console.answers)); }
+uint32_t TP20ThreadProc(const Tp20Answers& answers) { return RunExchangeLoop(Tp20WorkerHooks(answers)); }
 
 }  // namespace vq

@@ -186,7 +186,8 @@ class Tp20Console : public ConsoleLogic {
   CanPanelLogic panel_;
 };
 
-// CDialogTP20's worker (its answers taken from the console when the run starts).
-uint32_t TP20ThreadProc(Tp20Console& console);
+// CDialogTP20's worker, with the answers as they were when the run started (Worker() binds a copy,
+// so the worker reads none of the console's fields).
+uint32_t TP20ThreadProc(const Tp20Answers& answers);
 
 }  // namespace vq

@@ -106,7 +106,8 @@ void CDialogTP20::BuildControls() {
   s->addWidget(Numbered(new QCheckBox(QStringLiteral("BSM=1"), setup), kBsm), 0, 2);
   s->addWidget(Numbered(new QCheckBox(QStringLiteral("STM=1"), setup), kStm), 0, 3);
   s->addWidget(Numbered(new QCheckBox(QStringLiteral("ACK=1"), setup), kAck), 0, 4);
-  s->addWidget(new QLabel(QStringLiteral("MNT = 2   MNTC = 10"), setup), 0, 5, 1, 3);
+  s->addWidget(new QLabel(QStringLiteral("MNT = 2"), setup), 0, 5);
+  s->addWidget(new QLabel(QStringLiteral("MNTC = 10"), setup), 0, 6);
   P::AddLabelled(s, 1, 0, "CHSFLTN:", NumberCombo(kChsFltn, setup));
   P::AddLabelled(s, 1, 2, "CTSFLTN:", NumberCombo(kCtsFltn, setup));
   P::AddLabelled(s, 1, 4, "BSIZ:", P::MakeDecimalEdit(kBsiz, 2, setup));

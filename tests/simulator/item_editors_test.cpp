@@ -336,10 +336,35 @@ TEST_F(EcuParamsEditorTest, HeaderFieldsStoreTheirBytes) {
   EXPECT_EQ(raw[20], 0x8F);
   editor_.OnTextChanged(kCan29Response, "18 DA F1 10");
   EXPECT_EQ(editor_.m_Params.can29PhysicalResponse, 0x18DAF110u);
-  editor_.OnTextChanged(kP2, "300");  // a byte field keeps the low 8 bits
-  EXPECT_EQ(editor_.m_Params.p2SendMs, 300 & 0xFF);
   editor_.OnTextChanged(kTesterPresent, "");
   EXPECT_EQ(editor_.m_Params.testerPresentMs, 0u);
+  editor_.OnTextChanged(kTesterPresent, "9999");
+  EXPECT_EQ(editor_.m_Params.testerPresentMs, 9999u);
+}
+
+// The millisecond fields are one byte each: an entry above 255 is clamped (its low eight bits
+// would be a time nobody typed), the edit shows the stored value and the limit is named once.
+TEST_F(EcuParamsEditorTest, ByteTimesAreClampedTo255) {
+  using namespace ecu_params_ids;
+  struct Case {
+    int id;
+    uint8_t EcuSimParams::*field;
+  } cases[] = {{kP1, &EcuSimParams::p1SendMs},
+               {kP2, &EcuSimParams::p2SendMs},
+               {kFastInitLow, &EcuSimParams::fastInitLowMs}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    UiUpdate update = editor_.OnTextChanged(c.id, "255");
+    EXPECT_EQ(editor_.m_Params.*c.field, 255);
+    EXPECT_TRUE(update.Empty());
+    update = editor_.OnTextChanged(c.id, "300");
+    EXPECT_EQ(editor_.m_Params.*c.field, 255);
+    EXPECT_EQ(update.Text(c.id), "255");
+    EXPECT_EQ(update.BoxTexts(), std::vector<std::string>{"Maximum: 255ms!"});
+    update = editor_.OnTextChanged(c.id, "");
+    EXPECT_EQ(editor_.m_Params.*c.field, 0);
+    EXPECT_TRUE(update.Empty());
+  }
 }
 
 TEST_F(EcuParamsEditorTest, CombosStoreTheirValues) {

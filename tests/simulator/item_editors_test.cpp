@@ -293,6 +293,19 @@ TEST_F(AckFromListTest, AfterTheRingWrapsAnSnNamesItsOwnRecord) {
   EXPECT_EQ(Data(), (Bytes{static_cast<uint8_t>(100004)}));
 }
 
+// The shared count is the combo's index, 0 to 3; any other index takes at most the three bytes
+// the ACK may hold with a message, never more than its eight-byte field.
+TEST_F(AckFromListTest, TheSharedCountStaysWithinItsChoices) {
+  AppendKLine({0x48, 0x6B, 0x10, 0x49, 0x02, 0x01, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0xCC});
+  ASSERT_EQ(Load("1", "", 9), "");
+  EXPECT_EQ(list_.Collected().ackLength, 3);
+  EXPECT_EQ(Ack(), (Bytes{0x49, 0x02, 0x01}));
+  EXPECT_EQ(Data().size(), 8u);
+  ASSERT_EQ(Load("1", "", -1), "");  // no selection: nothing shared
+  EXPECT_EQ(list_.Collected().ackLength, 0);
+  EXPECT_EQ(Data().size(), 11u);
+}
+
 TEST_F(AckFromListTest, DataStopAt256Bytes) {
   Bytes frame = {0x48, 0x6B, 0x10, 0x49, 0x02};
   frame.resize(200, 0x77);

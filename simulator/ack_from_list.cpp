@@ -83,7 +83,8 @@ UiUpdate AckFromList::OnTextChanged(int id, const std::string& text) {
 }
 
 UiUpdate AckFromList::OnSelectionChanged(int id, int index) {
-  if (id == kSharedCount) sharedCount_ = index < 0 ? 0 : index;
+  // The combo offers 0 to 3; the count also sizes the copy into the eight-byte ACK.
+  if (id == kSharedCount) sharedCount_ = std::clamp(index, 0, kEcuSimMaxAckWithMessage);
   return UiUpdate();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/hex_text.h"
+#include "consoles/serial/kline_validators.h"
 #include "platform/message_box.h"
 
 namespace vq {
@@ -123,6 +124,14 @@ T* FieldFor(const FieldOf<T> (&table)[N], EcuSimParams& p, int id) {
   return nullptr;
 }
 
+// The decimal edits of one byte each: P1, P2 and the fast-init low time, all in ms.
+constexpr FieldOf<uint8_t> kMillisecondBytes[] = {
+    {kP1, &EcuSimParams::p1SendMs},
+    {kP2, &EcuSimParams::p2SendMs},
+    {kFastInitLow, &EcuSimParams::fastInitLowMs},
+};
+
+uint8_t* MillisecondByte(EcuSimParams& p, int id) { return FieldFor(kMillisecondBytes, p, id); }
 uint32_t* J1850Header(EcuSimParams& p, int id) { return FieldFor(kJ1850Headers, p, id); }
 uint32_t* CanIdentifier(EcuSimParams& p, int id) { return FieldFor(kCanIdentifiers, p, id); }
 uint8_t* SingleByte(EcuSimParams& p, int id) { return FieldFor(kSingleBytes, p, id); }
@@ -213,11 +222,16 @@ UiUpdate EcuParamsEditor::OnTextChanged(int id, const std::string& text) {
     *identifier = hex;
     return update;
   }
+  if (uint8_t* field = MillisecondByte(p, id)) {
+    // A byte of milliseconds: an entry above 255 is clamped rather than cut to its low bits.
+    const FieldValidation result = ValidateDecimal(TimingRule0To255(kMaximum255msText), text);
+    *field = static_cast<uint8_t>(result.stored);
+    if (result.rewrittenText) update.SetText(id, *result.rewrittenText);
+    if (result.message) update.Box(*result.message);
+    return update;
+  }
   switch (id) {
-    case kP1: p.p1SendMs = static_cast<uint8_t>(DecimalValue(text)); break;
-    case kP2: p.p2SendMs = static_cast<uint8_t>(DecimalValue(text)); break;
     case kTesterPresent: p.testerPresentMs = DecimalValue(text); break;
-    case kFastInitLow: p.fastInitLowMs = static_cast<uint8_t>(DecimalValue(text)); break;
     case kReceiveHeader: p.iso9141RequestHeader = hex & 0xFFFFFF; break;
     case kRespondHeader:
       p.iso9141ResponseHeader0 = static_cast<uint8_t>(hex >> 16);

@@ -109,7 +109,12 @@ SimFileError ReadSimFile(const std::string& path, SimFileContents* out) {
     if (n == 0) break;
     size += static_cast<size_t>(n);
   }
-  return DecodeSimFile(bytes.data(), size, out);
+  const SimFileError error = DecodeSimFile(bytes.data(), size, out);
+  // Only the start of a file longer than any table was read: its message names its real size.
+  if (error == SimFileError::kSize && size == bytes.size() && info.st_size > static_cast<off_t>(size)) {
+    out->size = static_cast<size_t>(info.st_size);
+  }
+  return error;
 }
 
 void ApplySimFile(const SimFileContents& contents) {

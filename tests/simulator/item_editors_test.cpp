@@ -262,11 +262,30 @@ TEST_F(AckFromListTest, J1850FramesLeaveOutHeaderAndCrc) {
   Append(1, kBusJ1850, 0, {0x80, 0x08, 0x00, 0x20, 0x48, 0x6B, 0x10, 0x41, 0x0C, 0x1A, 0xF8, 0xCC});
   Append(1, kBusJ1850, 0, {0x80, 0x0F, 0x00, 0x20, 0x48, 0x6B, 0x10});  // length 15 past the record
   Append(1, kBusError, 0, {0x00, 0x00, 0x00, 0x30});
+  // A VIN answer in two frames: the sent request between them is skipped, every frame's first
+  // bytes are the shared ones (the last frame's are kept), its CRC is left out.
+  Append(1, kBusJ1850, 0, {0x80, 0x0B, 0x00, 0x20, 0x48, 0x6B, 0x10, 0x49, 0x02, 0x01, 0x00, 0x00, 0x00, 0x31, 0xCC});
+  Append(0, kBusJ1850, 0, {0x00, 0x06, 0x00, 0x20, 0x68, 0x6A, 0xF1, 0x09, 0x02, 0xCC});
+  Append(1, kBusJ1850, 0, {0x80, 0x0B, 0x00, 0x20, 0x48, 0x6B, 0x10, 0x49, 0x03, 0x02, 0x56, 0x58, 0x32, 0x36, 0xCC});
   ASSERT_EQ(Load("1", ""), "");
   EXPECT_EQ(Ack(), (Bytes{0x41, 0x0C}));
   EXPECT_EQ(Data(), (Bytes{0x1A, 0xF8}));
   EXPECT_EQ(Load("2", ""), ack_from_list_texts::kFrameTooLong);
   EXPECT_EQ(Load("3", ""), ack_from_list_texts::kNotDataFrame);
+  ASSERT_EQ(Load("4", "6"), "");
+  EXPECT_EQ(Ack(), (Bytes{0x49, 0x03}));
+  EXPECT_EQ(Data(), (Bytes{0x01, 0x00, 0x00, 0x00, 0x31, 0x02, 0x56, 0x58, 0x32, 0x36}));
+  EXPECT_EQ(Load("4", "5", 0), "");
+  EXPECT_EQ(Data(), (Bytes{0x49, 0x02, 0x01, 0x00, 0x00, 0x00, 0x31}));
+}
+
+// A K-line frame with a separate length byte moves the data one byte on, for every later frame too.
+TEST_F(AckFromListTest, AKLineLengthByteShiftsEveryFrame) {
+  AppendKLine({0x80, 0xF1, 0x10, 0x04, 0x49, 0x02, 0x01, 0x31, 0xCC});
+  AppendKLine({0x80, 0xF1, 0x10, 0x04, 0x49, 0x02, 0x02, 0x32, 0xCC});
+  ASSERT_EQ(Load("1", "2"), "");
+  EXPECT_EQ(Ack(), (Bytes{0x49, 0x02}));
+  EXPECT_EQ(Data(), (Bytes{0x01, 0x31, 0x02, 0x32}));
 }
 
 TEST_F(AckFromListTest, TheSnRangeIsChecked) {
@@ -291,6 +310,19 @@ TEST_F(AckFromListTest, AfterTheRingWrapsAnSnNamesItsOwnRecord) {
   ASSERT_EQ(Load("100005", "", 1), "");
   EXPECT_EQ(Ack(), (Bytes{0x41}));
   EXPECT_EQ(Data(), (Bytes{static_cast<uint8_t>(100004)}));
+}
+
+// The shared count is the combo's index, 0 to 3; any other index takes at most the three bytes
+// the ACK may hold with a message, never more than its eight-byte field.
+TEST_F(AckFromListTest, TheSharedCountStaysWithinItsChoices) {
+  AppendKLine({0x48, 0x6B, 0x10, 0x49, 0x02, 0x01, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0xCC});
+  ASSERT_EQ(Load("1", "", 9), "");
+  EXPECT_EQ(list_.Collected().ackLength, 3);
+  EXPECT_EQ(Ack(), (Bytes{0x49, 0x02, 0x01}));
+  EXPECT_EQ(Data().size(), 8u);
+  ASSERT_EQ(Load("1", "", -1), "");  // no selection: nothing shared
+  EXPECT_EQ(list_.Collected().ackLength, 0);
+  EXPECT_EQ(Data().size(), 11u);
 }
 
 TEST_F(AckFromListTest, DataStopAt256Bytes) {
@@ -336,10 +368,35 @@ TEST_F(EcuParamsEditorTest, HeaderFieldsStoreTheirBytes) {
   EXPECT_EQ(raw[20], 0x8F);
   editor_.OnTextChanged(kCan29Response, "18 DA F1 10");
   EXPECT_EQ(editor_.m_Params.can29PhysicalResponse, 0x18DAF110u);
-  editor_.OnTextChanged(kP2, "300");  // a byte field keeps the low 8 bits
-  EXPECT_EQ(editor_.m_Params.p2SendMs, 300 & 0xFF);
   editor_.OnTextChanged(kTesterPresent, "");
   EXPECT_EQ(editor_.m_Params.testerPresentMs, 0u);
+  editor_.OnTextChanged(kTesterPresent, "9999");
+  EXPECT_EQ(editor_.m_Params.testerPresentMs, 9999u);
+}
+
+// The millisecond fields are one byte each: an entry above 255 is clamped (its low eight bits
+// would be a time nobody typed), the edit shows the stored value and the limit is named once.
+TEST_F(EcuParamsEditorTest, ByteTimesAreClampedTo255) {
+  using namespace ecu_params_ids;
+  struct Case {
+    int id;
+    uint8_t EcuSimParams::*field;
+  } cases[] = {{kP1, &EcuSimParams::p1SendMs},
+               {kP2, &EcuSimParams::p2SendMs},
+               {kFastInitLow, &EcuSimParams::fastInitLowMs}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    UiUpdate update = editor_.OnTextChanged(c.id, "255");
+    EXPECT_EQ(editor_.m_Params.*c.field, 255);
+    EXPECT_TRUE(update.Empty());
+    update = editor_.OnTextChanged(c.id, "300");
+    EXPECT_EQ(editor_.m_Params.*c.field, 255);
+    EXPECT_EQ(update.Text(c.id), "255");
+    EXPECT_EQ(update.BoxTexts(), std::vector<std::string>{"Maximum: 255ms!"});
+    update = editor_.OnTextChanged(c.id, "");
+    EXPECT_EQ(editor_.m_Params.*c.field, 0);
+    EXPECT_TRUE(update.Empty());
+  }
 }
 
 TEST_F(EcuParamsEditorTest, CombosStoreTheirValues) {

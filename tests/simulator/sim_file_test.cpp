@@ -125,6 +125,7 @@ const BadFile kBadFiles[] = {
     {"short by one byte", [](Bytes& b) { b.pop_back(); }, SimFileError::kSize, "1755 bytes"},
     {"long by one byte", [](Bytes& b) { b.push_back(0); }, SimFileError::kSize, "1757 bytes"},
     {"header cut", [](Bytes& b) { b.resize(100); }, SimFileError::kSize, "header"},
+    {"larger than any table", [](Bytes& b) { b.resize(1000000); }, SimFileError::kSize, "1000000 bytes"},
     {"three bytes", [](Bytes& b) { b.resize(3); }, SimFileError::kMagic, ""},
     {"request length past its field", [](Bytes& b) { PutLe32(b, 140 + 808 + 136, 129); },
      SimFileError::kItemLength, "Item 2"},

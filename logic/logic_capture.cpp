@@ -61,14 +61,7 @@ WorkerHooks LogicWorkerHooks(LogicCapture& capture) {
   return hooks;
 }
 
-uint32_t LogicThreadProc(void* param) {
-  auto* capture = static_cast<LogicCapture*>(param);
-  if (capture == nullptr) {
-    SendStopCommand();
-    return 0;
-  }
-  return RunExchangeLoop(LogicWorkerHooks(*capture), param);
-}
+uint32_t LogicThreadProc(LogicCapture& capture) { return RunExchangeLoop(LogicWorkerHooks(capture)); }
 
 bool LogicCaptureRunning() { return g_ProtocolRunning.load(std::memory_order_acquire) != 0; }
 
@@ -83,7 +76,12 @@ bool StartLogicCapture(LogicCapture& capture) {
   capture.Clear();
   ResetProtocolEngine();
   SendStartCommand(kLogicStartMode, kEngineUart);
-  return StartWorker(LogicThreadProc, &capture, /*highestPriority=*/false);
+  if (!StartWorker(BindWorker(LogicThreadProc, capture), /*highestPriority=*/false)) {
+    // No worker to send the stop packet: the engine must not keep running.
+    SendStopCommand();
+    return false;
+  }
+  return true;
 }
 
 void StopLogicCapture(EventPump& pump) { StopWorker(pump); }

@@ -27,8 +27,8 @@ bool AppendReplyStamps(LogicCapture& capture, const uint8_t* reply, int bytesRea
 
 // The loop's hooks for a capture into `capture`.
 WorkerHooks LogicWorkerHooks(LogicCapture& capture);
-// The worker; `param` is the LogicCapture it fills.
-uint32_t LogicThreadProc(void* param);
+// The worker: fills `capture` until the run flag clears or the capture ends.
+uint32_t LogicThreadProc(LogicCapture& capture);
 
 // Run: clears the buffer, resets the UART engine, sends the logic mode's start packet and starts
 // the worker at normal priority. Nothing while a worker runs; without a device the plug-in box

@@ -4,6 +4,7 @@
 #include "consoles/can/qt/can_consoles.h"
 #include "consoles/serial/qt/serial_consoles.h"
 #include "simulator/qt/dialog_obd_simu.h"
+#include "logic/qt/logic_console.h"
 
 namespace vq {
 
@@ -12,6 +13,7 @@ void RegisterConsoles(CDialogMainA& mainDialog) {
   RegisterSerialConsoles(mainDialog);
   RegisterCanConsoles(mainDialog);
   RegisterSimulatorConsoles(mainDialog);
+  RegisterLogicConsole(mainDialog);
 }
 
 }  // namespace vq

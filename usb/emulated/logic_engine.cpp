@@ -117,6 +117,11 @@ size_t LogicEngine::StampsSent() const {
   return sent_;
 }
 
+bool LogicEngine::Drained() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return running_ && pending_.empty() && (scripted_ || !options_.repeat);
+}
+
 void LogicEngine::Start() {
   running_ = true;
   startedAt_ = std::chrono::steady_clock::now();

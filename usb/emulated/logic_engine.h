@@ -75,6 +75,9 @@ class LogicEngine : public BusPeer {
 
   // Stamps handed out since the start packet.
   size_t StampsSent() const;
+  // Running, and every stamp it will ever give has been handed out (a scripted list, or the
+  // made-up traffic without repeat).
+  bool Drained() const;
 
  private:
   struct Edge {

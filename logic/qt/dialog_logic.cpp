@@ -1,0 +1,288 @@
+#include "logic/qt/dialog_logic.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/console_captions.h"
+#include "app/qt/control_ids.h"
+#include "device/usb_link.h"
+#include "logic/logic_capture.h"
+#include "logic/qt/view_logic_wave.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int kTimerPeriodMs = 250;
+const char* const kBaudTexts[] = {"1200", "4800", "9600", "10400", "11520", "12800", "19200"};
+const char* const kTimeScaleTexts[] = {"10us", "50us", "100us", "200", "500us",
+                                       "1ms",  "2ms",  "5ms",   "10ms"};
+
+// The file dialogs of Save and Load.
+class QtKlgFileChooser : public KlgFileChooser {
+ public:
+  bool ChooseSaveFile(std::string& path) override {
+    QFileDialog dialog(nullptr, QString(), QString(), Utf8("Wave File(*.klg)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(QStringLiteral("*.klg"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().first().toStdString();
+    return true;
+  }
+  bool ChooseOpenFile(std::string& path) override {
+    QFileDialog dialog(nullptr, QString(), QString(), Utf8("波形文件(*.KLG *.klg)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.selectFile(QStringLiteral("*.klg"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path = dialog.selectedFiles().first().toStdString();
+    return true;
+  }
+};
+
+KlgFileChooser* g_klgChooser = nullptr;
+
+template <typename W>
+W* Named(W* widget, int id, const QString& accessible) {
+  Numbered(widget, id);
+  widget->setAccessibleName(accessible);
+  return widget;
+}
+
+}  // namespace
+
+void SetKlgFileChooser(KlgFileChooser* chooser) { g_klgChooser = chooser; }
+
+KlgFileChooser& GetKlgFileChooser() {
+  static QtKlgFileChooser files;
+  return g_klgChooser ? *g_klgChooser : files;
+}
+
+CDialogLogic::CDialogLogic(ConsoleHost* host)
+    : ConsoleDialog(host, ConsoleEntryFor(ConsoleId::kLogic).captions),
+      analyser_(std::make_unique<LogicAnalyser>()) {
+  setModal(true);
+  timer_ = new QTimer(this);
+  timer_->setInterval(kTimerPeriodMs);
+  connect(timer_, &QTimer::timeout, this, [this] { OnTimer(); });
+  BuildControls();
+  resize(1040, 500);
+  OnInitDialog();
+}
+
+CDialogLogic::~CDialogLogic() { timer_->stop(); }
+
+void CDialogLogic::BuildControls() {
+  auto button = [this](int id, const char* text, int y) {
+    auto* b = Named(new QPushButton(Utf8(text), this), id, Utf8(text));
+    b->setGeometry(10, y, 170, 28);
+    return b;
+  };
+  QPushButton* run = button(1266, "Run", 15);
+  run->setDefault(true);
+  QPushButton* stop = button(1003, "Stop", 48);
+  QPushButton* exitButton = button(2, "Exit", 81);
+  QPushButton* save = button(1004, "Save to File", 114);
+  QPushButton* load = button(1005, "Load From File", 147);
+  connect(run, &QPushButton::clicked, this, [this] { OnBnClickedSetAndRun(); });
+  connect(stop, &QPushButton::clicked, this, [this] { OnBnClickedStop(); });
+  connect(exitButton, &QPushButton::clicked, this, [this] { OnBnClickedExit(); });
+  connect(save, &QPushButton::clicked, this, [this] { OnBnClickedSaveToFile(); });
+  connect(load, &QPushButton::clicked, this, [this] { OnBnClickedLoadFromFile(); });
+
+  auto* format = new QGroupBox(Utf8("Data Format"), this);
+  format->setGeometry(10, 182, 170, 112);
+  formatGroup_ = new QButtonGroup(this);
+  const struct {
+    int id;
+    const char* text;
+  } radios[] = {{1008, "8 bit No Parity"}, {1009, "8 bit ODD Parity"},
+                {1010, "8 bit EVEN Parity"}, {1110, "LIN"}};
+  for (int i = 0; i < 4; ++i) {
+    auto* radio = Named(new QRadioButton(Utf8(radios[i].text), format), radios[i].id,
+                        Utf8(radios[i].text));
+    radio->setGeometry(8, 20 + 22 * i, 155, 20);
+    formatGroup_->addButton(radio, i);
+  }
+  connect(formatGroup_, &QButtonGroup::idClicked, this, [this](int id) { OnDataFormat(id); });
+
+  auto* baudLabel = new QLabel(Utf8("Baudrate:"), this);
+  baudLabel->setGeometry(10, 302, 70, 24);
+  baudCombo_ = Named(new QComboBox(this), 1026, Utf8("Baudrate:"));
+  for (const char* text : kBaudTexts) baudCombo_->addItem(Utf8(text));
+  baudCombo_->setGeometry(85, 302, 95, 24);
+  baudLabel->setBuddy(baudCombo_);
+  connect(baudCombo_, &QComboBox::currentIndexChanged, this, [this] {
+    if (!settingControls_) OnCbnSelchangeBaud();
+  });
+
+  auto* scale = new QGroupBox(Utf8("Time Scale"), this);
+  scale->setGeometry(10, 334, 170, 56);
+  timeScaleCombo_ = Named(new QComboBox(scale), 1027, Utf8("Time Scale"));
+  for (const char* text : kTimeScaleTexts) timeScaleCombo_->addItem(Utf8(text));
+  timeScaleCombo_->setGeometry(8, 22, 155, 24);
+  connect(timeScaleCombo_, &QComboBox::currentIndexChanged, this, [this] {
+    if (!settingControls_) OnCbnSelchangeTimeScale();
+  });
+
+  auto* triggerLabel = new QLabel(Utf8("Trigger Times："), this);
+  triggerLabel->setGeometry(10, 398, 170, 20);
+  triggerCount_ = Named(new QLabel(QStringLiteral("0"), this), 1270, Utf8("Trigger Times："));
+  triggerCount_->setAlignment(Qt::AlignCenter);
+  triggerCount_->setGeometry(10, 420, 170, 34);
+  QFont countFont(QStringLiteral("Arial"));
+  countFont.setPixelSize(24);
+  countFont.setBold(true);
+  countFont.setItalic(true);
+  triggerCount_->setFont(countFont);
+  triggerCount_->setAutoFillBackground(true);
+  QPalette palette = triggerCount_->palette();
+  palette.setColor(QPalette::WindowText, Qt::blue);
+  palette.setColor(QPalette::Window, Qt::white);
+  triggerCount_->setPalette(palette);
+
+  view_ = new CViewLogicWave(*analyser_, this);
+  connect(view_, &CViewLogicWave::Resized, this, [this] { UpdateScrollRange(); });
+  scrollBar_ = Named(new QScrollBar(Qt::Vertical, this), 1273, Utf8("Scroll the waveform"));
+  scrollBar_->setPageStep(1);
+  connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
+    if (!settingControls_) OnVScroll(value);
+  });
+}
+
+void CDialogLogic::OnInitDialog() {
+  analyser_->ResetChoices();
+  ShowChoices();
+  UpdateDeviceStatus();
+  UpdateScrollRange();
+  RepaintView();
+}
+
+void CDialogLogic::showEvent(QShowEvent* event) {
+  ConsoleDialog::showEvent(event);
+  if (!event->spontaneous()) OnInitDialog();
+}
+
+void CDialogLogic::ShowChoices() {
+  settingControls_ = true;
+  baudCombo_->setCurrentIndex(analyser_->BaudIndex());
+  timeScaleCombo_->setCurrentIndex(analyser_->TimeScaleIndex());
+  if (QAbstractButton* radio = formatGroup_->button(analyser_->DataFormat())) radio->setChecked(true);
+  settingControls_ = false;
+}
+
+void CDialogLogic::RepaintView() {
+  if (view_) view_->update();
+}
+
+void CDialogLogic::resizeEvent(QResizeEvent* event) {
+  ConsoleDialog::resizeEvent(event);
+  const int cx = width();
+  const int cy = height();
+  view_->setGeometry(190, 15, std::max(60, cx - 220), std::max(60, cy - 73));
+  scrollBar_->setGeometry(cx - 29, 15, 20, std::max(60, cy - 73));
+  update();
+}
+
+void CDialogLogic::paintEvent(QPaintEvent* event) {
+  ConsoleDialog::paintEvent(event);
+  // The time ruler under the view: a long tick every 10 units, a middle one every 5.
+  QPainter painter(this);
+  const QRect r = view_->geometry();
+  const int bottom = r.bottom() + 1;
+  for (int i = 0, x = r.left() + 5; x <= r.right(); ++i, x += 5) {
+    const int length = i % 10 == 0 ? 35 : (i % 5 == 0 ? 30 : 25);
+    painter.drawLine(x, bottom + 5, x, bottom + length);
+    if (i % 10 == 0) {
+      painter.drawText(x - 5, bottom + 37 + painter.fontMetrics().ascent(), QString::number(i / 10));
+    }
+  }
+}
+
+QString CDialogLogic::ExitRefusalCaption() const { return QStringLiteral("Please Stop Device,then Exit "); }
+QString CDialogLogic::CloseRefusalCaption() const {
+  return QStringLiteral("Please Stop Device,then Exit ");
+}
+
+void CDialogLogic::OnBnClickedSetAndRun() {
+  if (analyser_->Run()) {
+    timer_->start();
+    UpdateScrollRange();
+    RepaintView();
+  }
+  UpdateDeviceStatus();
+}
+
+void CDialogLogic::OnBnClickedStop() {
+  if (!analyser_->Capturing()) return;
+  analyser_->Stop();
+  UpdateDeviceStatus();
+}
+
+bool CDialogLogic::TimerActive() const { return timer_->isActive(); }
+
+void CDialogLogic::OnTimer() {
+  const LogicAnalyser::Tick tick = analyser_->OnTimer();
+  if (tick.repaint) RepaintView();
+  triggerCount_->setText(QString::fromStdString(tick.countText));
+  if (tick.ended) {
+    timer_->stop();
+    UpdateScrollRange();
+    RepaintView();
+    UpdateDeviceStatus();
+  }
+}
+
+void CDialogLogic::OnCbnSelchangeBaud() {
+  analyser_->SetBaudIndex(baudCombo_->currentIndex());
+  view_->setFocus();
+  RepaintView();
+}
+
+void CDialogLogic::OnDataFormat(int format) {
+  analyser_->SetDataFormat(format);
+  RepaintView();
+}
+
+void CDialogLogic::OnCbnSelchangeTimeScale() {
+  analyser_->SetTimeScaleIndex(timeScaleCombo_->currentIndex());
+  UpdateScrollRange();
+  RepaintView();
+  view_->setFocus();
+}
+
+void CDialogLogic::UpdateScrollRange() {
+  settingControls_ = true;
+  const int maximum = analyser_->ScrollMaximum();
+  scrollBar_->setRange(0, maximum);
+  scrollBar_->setPageStep(1);
+  scrollBar_->setValue(analyser_->ScrollPosition());
+  scrollBar_->setEnabled(analyser_->Count() > analyser_->VisibleEdges());
+  settingControls_ = false;
+}
+
+void CDialogLogic::OnVScroll(int position) {
+  analyser_->ScrollTo(position);
+  RepaintView();
+}
+
+void CDialogLogic::OnBnClickedSaveToFile() { analyser_->Save(GetKlgFileChooser()); }
+
+void CDialogLogic::OnBnClickedLoadFromFile() {
+  if (!analyser_->Load(GetKlgFileChooser())) return;
+  ShowChoices();
+  triggerCount_->setText(QString::number(analyser_->Count()));
+  UpdateScrollRange();
+  RepaintView();
+}
+
+}  // namespace vq

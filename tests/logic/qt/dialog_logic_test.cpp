@@ -22,7 +22,7 @@
 #include "app/qt/main_dialog.h"
 #include "logic/qt/logic_console.h"
 #include "logic/qt/view_logic_wave.h"
-#include "tests/app/qt/app_fixture.h"
+#include "tests/support/app_fixture.h"
 #include "usb/emulated/logic_engine.h"
 
 namespace vq::test {

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "app/replacing_file.h"
+#include "device/frame_layouts.h"
 #include "logic/capture_buffer.h"
 #include "logic/logic_timing.h"
 
@@ -19,16 +20,10 @@ const char* const kKlgSaveErrorText = "Save file error!";
 
 namespace {
 
-uint32_t GetLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 24));
+  uint8_t bytes[4];
+  WriteLe32(bytes, v);
+  out.insert(out.end(), bytes, bytes + 4);
 }
 
 bool HeaderIsValid(const KlgHeader& h) {
@@ -42,11 +37,11 @@ bool HeaderIsValid(const KlgHeader& h) {
 KlgResult ParseKlg(const uint8_t* data, size_t size, KlgFile& file) {
   if (data == nullptr || size < kKlgHeaderSize) return KlgResult::kBadFormat;
   KlgHeader h;
-  h.magic = GetLe32(data);
-  h.count = static_cast<int32_t>(GetLe32(data + 4));
-  h.timeScaleIndex = static_cast<int32_t>(GetLe32(data + 8));
-  h.baudIndex = static_cast<int32_t>(GetLe32(data + 12));
-  h.dataFormat = static_cast<int32_t>(GetLe32(data + 16));
+  h.magic = ReadLe32(data);
+  h.count = static_cast<int32_t>(ReadLe32(data + 4));
+  h.timeScaleIndex = static_cast<int32_t>(ReadLe32(data + 8));
+  h.baudIndex = static_cast<int32_t>(ReadLe32(data + 12));
+  h.dataFormat = static_cast<int32_t>(ReadLe32(data + 16));
   if (!HeaderIsValid(h)) return KlgResult::kBadFormat;
   // The stamps present, never more than the header promises nor than a capture holds.
   const size_t present = (size - kKlgHeaderSize) / 4;
@@ -54,7 +49,7 @@ KlgResult ParseKlg(const uint8_t* data, size_t size, KlgFile& file) {
                                  static_cast<size_t>(kLogicCapacity)});
   std::vector<uint32_t> stamps(taken);
   const uint8_t* p = data + kKlgHeaderSize;
-  for (size_t i = 0; i < taken; ++i) stamps[i] = GetLe32(p + 4 * i);
+  for (size_t i = 0; i < taken; ++i) stamps[i] = ReadLe32(p + 4 * i);
   h.count = static_cast<int32_t>(taken);
   file.header = h;
   file.stamps = std::move(stamps);

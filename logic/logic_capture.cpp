@@ -22,15 +22,6 @@ const ExitTexts kLogicExitTexts{
     "VQ2640 K line Protection!",
 };
 
-namespace {
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
-
 int ReplyStampCount(const uint8_t* reply, int bytesRead) {
   if (bytesRead < 4) return 0;
   const uint16_t word = ReadLe16(reply + 2);

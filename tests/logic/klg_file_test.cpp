@@ -71,6 +71,15 @@ TEST(KlgFile, AFullCaptureRoundTripsWhole) {
   EXPECT_EQ(file.header.baudIndex, 6);
   EXPECT_EQ(file.header.dataFormat, 3);
   EXPECT_EQ(file.stamps, stamps);
+
+  // Through the analyser: a full capture saved is loaded back whole, not cut to a tenth.
+  LogicAnalyser saver;
+  saver.Capture().Assign(stamps.data(), kLogicCapacity);
+  ASSERT_TRUE(saver.SaveTo(dir.File("again")));
+  LogicAnalyser loader;
+  ASSERT_TRUE(loader.LoadFrom(dir.File("again.klg")));
+  ASSERT_EQ(loader.Count(), kLogicCapacity);
+  EXPECT_EQ(loader.Capture().Stamps()[kLogicCapacity - 1], stamps.back());
 }
 
 TEST(KlgFile, SaveReplacesThroughASymlinkAndKeepsPermissions) {

@@ -20,6 +20,27 @@ void LogicAnalyser::ResetChoices() {
   Recompute();
 }
 
+UiUpdate LogicAnalyser::OnClicked(int id, bool checked) {
+  for (int format = 0; format < kLogicModeCount; ++format) {
+    if (id == logic_ids::kDataFormatRadios[format] && checked) SetDataFormat(format);
+  }
+  return UiUpdate();
+}
+
+UiUpdate LogicAnalyser::OnSelectionChanged(int id, int index) {
+  if (id == logic_ids::kBaud) SetBaudIndex(index);
+  if (id == logic_ids::kTimeScale) SetTimeScaleIndex(index);
+  return UiUpdate();
+}
+
+UiUpdate LogicAnalyser::ShowChoices() const {
+  UiUpdate update;
+  update.Select(logic_ids::kBaud, baudIndex_);
+  update.Select(logic_ids::kTimeScale, timeScaleIndex_);
+  update.Check(logic_ids::kDataFormatRadios[dataFormat_], true);
+  return update;
+}
+
 void LogicAnalyser::Recompute() {
   timing_ = MakeLogicTiming(kLogicBaudRates[baudIndex_], dataFormat_);
   Invalidate();

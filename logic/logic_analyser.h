@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "app/console_ui.h"
 #include "logic/capture_buffer.h"
 #include "logic/edge_decoder.h"
 #include "logic/klg_file.h"
@@ -18,6 +19,25 @@
 
 namespace vq {
 
+// The window's control numbers.
+namespace logic_ids {
+constexpr int kRun = 1266;
+constexpr int kStop = 1003;
+constexpr int kExit = 2;
+constexpr int kSaveToFile = 1004;
+constexpr int kLoadFromFile = 1005;
+constexpr int kNoParity = 1008;  // the data-format radios, in format order
+constexpr int kOddParity = 1009;
+constexpr int kEvenParity = 1010;
+constexpr int kLin = 1110;
+constexpr int kBaud = 1026;
+constexpr int kTimeScale = 1027;
+constexpr int kTriggerCount = 1270;
+constexpr int kScrollBar = 1273;
+constexpr int kView = 7026;
+constexpr int kDataFormatRadios[kLogicModeCount] = {kNoParity, kOddParity, kEvenParity, kLin};
+}  // namespace logic_ids
+
 // The file dialogs of Save and Load, replaced in tests. False when the user cancelled.
 class KlgFileChooser {
  public:
@@ -26,9 +46,17 @@ class KlgFileChooser {
   virtual bool ChooseOpenFile(std::string& path) = 0;
 };
 
-class LogicAnalyser {
+class LogicAnalyser : public ControlEventSink {
  public:
   LogicAnalyser();
+
+  // ---- Control events: the baud and time-scale lists, the data-format radios -----------------
+  UiUpdate OnTextChanged(int, const std::string&) override { return UiUpdate(); }
+  UiUpdate OnFocusLost(int, const std::string&) override { return UiUpdate(); }
+  UiUpdate OnClicked(int id, bool checked) override;
+  UiUpdate OnSelectionChanged(int id, int index) override;
+  // The lists and radios from the choices (a new opening, a load).
+  UiUpdate ShowChoices() const;
 
   LogicCapture& Capture() { return capture_; }
   const LogicCapture& Capture() const { return capture_; }

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/console_captions.h"
+#include "app/qt/control_binder.h"
 #include "app/qt/control_ids.h"
 #include "device/usb_link.h"
 #include "logic/logic_capture.h"
@@ -60,6 +61,33 @@ W* Named(W* widget, int id, const QString& accessible) {
 
 }  // namespace
 
+using namespace logic_ids;
+
+// Hands the choices to the analyser, then lets the window redraw what they change.
+class CDialogLogic::ChoiceSink : public ControlEventSink {
+ public:
+  explicit ChoiceSink(CDialogLogic& dialog) : dialog_(dialog) {}
+  UiUpdate OnTextChanged(int id, const std::string& text) override {
+    return dialog_.Analyser().OnTextChanged(id, text);
+  }
+  UiUpdate OnFocusLost(int id, const std::string& text) override {
+    return dialog_.Analyser().OnFocusLost(id, text);
+  }
+  UiUpdate OnClicked(int id, bool checked) override {
+    UiUpdate update = dialog_.Analyser().OnClicked(id, checked);
+    dialog_.OnChoiceChanged(id);
+    return update;
+  }
+  UiUpdate OnSelectionChanged(int id, int index) override {
+    UiUpdate update = dialog_.Analyser().OnSelectionChanged(id, index);
+    dialog_.OnChoiceChanged(id);
+    return update;
+  }
+
+ private:
+  CDialogLogic& dialog_;
+};
+
 void SetKlgFileChooser(KlgFileChooser* chooser) { g_klgChooser = chooser; }
 
 KlgFileChooser& GetKlgFileChooser() {
@@ -69,17 +97,24 @@ KlgFileChooser& GetKlgFileChooser() {
 
 CDialogLogic::CDialogLogic(ConsoleHost* host)
     : ConsoleDialog(host, ConsoleEntryFor(ConsoleId::kLogic).captions),
-      analyser_(std::make_unique<LogicAnalyser>()) {
+      analyser_(std::make_unique<LogicAnalyser>()),
+      sink_(std::make_unique<ChoiceSink>(*this)) {
   setModal(true);
   timer_ = new QTimer(this);
   timer_->setInterval(kTimerPeriodMs);
   connect(timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   BuildControls();
+  binder_ = new ControlBinder(this, *sink_);
+  binder_->Bind({kNoParity, kOddParity, kEvenParity, kLin, kBaud, kTimeScale});
   resize(1040, 500);
   OnInitDialog();
 }
 
-CDialogLogic::~CDialogLogic() { timer_->stop(); }
+CDialogLogic::~CDialogLogic() {
+  timer_->stop();
+  delete binder_;  // before the sink it calls
+  binder_ = nullptr;
+}
 
 void CDialogLogic::BuildControls() {
   auto button = [this](int id, const char* text, int y) {
@@ -87,12 +122,12 @@ void CDialogLogic::BuildControls() {
     b->setGeometry(10, y, 170, 28);
     return b;
   };
-  QPushButton* run = button(1266, "Run", 15);
+  QPushButton* run = button(kRun, "Run", 15);
   run->setDefault(true);
-  QPushButton* stop = button(1003, "Stop", 48);
-  QPushButton* exitButton = button(2, "Exit", 81);
-  QPushButton* save = button(1004, "Save to File", 114);
-  QPushButton* load = button(1005, "Load From File", 147);
+  QPushButton* stop = button(kStop, "Stop", 48);
+  QPushButton* exitButton = button(kExit, "Exit", 81);
+  QPushButton* save = button(kSaveToFile, "Save to File", 114);
+  QPushButton* load = button(kLoadFromFile, "Load From File", 147);
   connect(run, &QPushButton::clicked, this, [this] { OnBnClickedSetAndRun(); });
   connect(stop, &QPushButton::clicked, this, [this] { OnBnClickedStop(); });
   connect(exitButton, &QPushButton::clicked, this, [this] { OnBnClickedExit(); });
@@ -101,42 +136,35 @@ void CDialogLogic::BuildControls() {
 
   auto* format = new QGroupBox(Utf8("Data Format"), this);
   format->setGeometry(10, 182, 170, 112);
-  formatGroup_ = new QButtonGroup(this);
+  auto* formatGroup = new QButtonGroup(this);
   const struct {
     int id;
     const char* text;
-  } radios[] = {{1008, "8 bit No Parity"}, {1009, "8 bit ODD Parity"},
-                {1010, "8 bit EVEN Parity"}, {1110, "LIN"}};
+  } radios[] = {{kNoParity, "8 bit No Parity"}, {kOddParity, "8 bit ODD Parity"},
+                {kEvenParity, "8 bit EVEN Parity"}, {kLin, "LIN"}};
   for (int i = 0; i < 4; ++i) {
     auto* radio = Named(new QRadioButton(Utf8(radios[i].text), format), radios[i].id,
                         Utf8(radios[i].text));
     radio->setGeometry(8, 20 + 22 * i, 155, 20);
-    formatGroup_->addButton(radio, i);
+    formatGroup->addButton(radio, i);
   }
-  connect(formatGroup_, &QButtonGroup::idClicked, this, [this](int id) { OnDataFormat(id); });
 
   auto* baudLabel = new QLabel(Utf8("Baudrate:"), this);
   baudLabel->setGeometry(10, 302, 70, 24);
-  baudCombo_ = Named(new QComboBox(this), 1026, Utf8("Baudrate:"));
-  for (const char* text : kBaudTexts) baudCombo_->addItem(Utf8(text));
-  baudCombo_->setGeometry(85, 302, 95, 24);
-  baudLabel->setBuddy(baudCombo_);
-  connect(baudCombo_, &QComboBox::currentIndexChanged, this, [this] {
-    if (!settingControls_) OnCbnSelchangeBaud();
-  });
+  auto* baudCombo = Named(new QComboBox(this), kBaud, Utf8("Baudrate:"));
+  for (const char* text : kBaudTexts) baudCombo->addItem(Utf8(text));
+  baudCombo->setGeometry(85, 302, 95, 24);
+  baudLabel->setBuddy(baudCombo);
 
   auto* scale = new QGroupBox(Utf8("Time Scale"), this);
   scale->setGeometry(10, 334, 170, 56);
-  timeScaleCombo_ = Named(new QComboBox(scale), 1027, Utf8("Time Scale"));
-  for (const char* text : kTimeScaleTexts) timeScaleCombo_->addItem(Utf8(text));
-  timeScaleCombo_->setGeometry(8, 22, 155, 24);
-  connect(timeScaleCombo_, &QComboBox::currentIndexChanged, this, [this] {
-    if (!settingControls_) OnCbnSelchangeTimeScale();
-  });
+  auto* timeScaleCombo = Named(new QComboBox(scale), kTimeScale, Utf8("Time Scale"));
+  for (const char* text : kTimeScaleTexts) timeScaleCombo->addItem(Utf8(text));
+  timeScaleCombo->setGeometry(8, 22, 155, 24);
 
   auto* triggerLabel = new QLabel(Utf8("Trigger Times："), this);
   triggerLabel->setGeometry(10, 398, 170, 20);
-  triggerCount_ = Named(new QLabel(QStringLiteral("0"), this), 1270, Utf8("Trigger Times："));
+  triggerCount_ = Named(new QLabel(QStringLiteral("0"), this), kTriggerCount, Utf8("Trigger Times："));
   triggerCount_->setAlignment(Qt::AlignCenter);
   triggerCount_->setGeometry(10, 420, 170, 34);
   QFont countFont(QStringLiteral("Arial"));
@@ -152,7 +180,7 @@ void CDialogLogic::BuildControls() {
 
   view_ = new CViewLogicWave(*analyser_, this);
   connect(view_, &CViewLogicWave::Resized, this, [this] { UpdateScrollRange(); });
-  scrollBar_ = Named(new QScrollBar(Qt::Vertical, this), 1273, Utf8("Scroll the waveform"));
+  scrollBar_ = Named(new QScrollBar(Qt::Vertical, this), kScrollBar, Utf8("Scroll the waveform"));
   scrollBar_->setPageStep(1);
   connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
     if (!settingControls_) OnVScroll(value);
@@ -173,11 +201,7 @@ void CDialogLogic::showEvent(QShowEvent* event) {
 }
 
 void CDialogLogic::ShowChoices() {
-  settingControls_ = true;
-  baudCombo_->setCurrentIndex(analyser_->BaudIndex());
-  timeScaleCombo_->setCurrentIndex(analyser_->TimeScaleIndex());
-  if (QAbstractButton* radio = formatGroup_->button(analyser_->DataFormat())) radio->setChecked(true);
-  settingControls_ = false;
+  if (binder_) binder_->Apply(analyser_->ShowChoices());
 }
 
 void CDialogLogic::RepaintView() {
@@ -242,22 +266,10 @@ void CDialogLogic::OnTimer() {
   }
 }
 
-void CDialogLogic::OnCbnSelchangeBaud() {
-  analyser_->SetBaudIndex(baudCombo_->currentIndex());
-  view_->setFocus();
+void CDialogLogic::OnChoiceChanged(int id) {
+  if (id == kTimeScale) UpdateScrollRange();
   RepaintView();
-}
-
-void CDialogLogic::OnDataFormat(int format) {
-  analyser_->SetDataFormat(format);
-  RepaintView();
-}
-
-void CDialogLogic::OnCbnSelchangeTimeScale() {
-  analyser_->SetTimeScaleIndex(timeScaleCombo_->currentIndex());
-  UpdateScrollRange();
-  RepaintView();
-  view_->setFocus();
+  if (id == kBaud || id == kTimeScale) view_->setFocus();
 }
 
 void CDialogLogic::UpdateScrollRange() {

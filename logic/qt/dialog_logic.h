@@ -21,6 +21,7 @@ class QTimer;
 
 namespace vq {
 
+class ControlBinder;
 class CViewLogicWave;
 
 // The chooser Save and Load use; nullptr restores the file dialogs.
@@ -42,9 +43,6 @@ class CDialogLogic : public ConsoleDialog {
   void OnBnClickedSetAndRun() override;
   void OnBnClickedStop() override;
   void OnTimer();
-  void OnCbnSelchangeBaud();
-  void OnCbnSelchangeTimeScale();
-  void OnDataFormat(int format);
   void OnBnClickedSaveToFile();
   void OnBnClickedLoadFromFile();
   void OnVScroll(int position);
@@ -62,16 +60,19 @@ class CDialogLogic : public ConsoleDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  class ChoiceSink;
+
   void BuildControls();
   void ShowChoices();
   void RepaintView();
+  // After a choice went to the analyser: the view (and for a new time scale the scroll range).
+  void OnChoiceChanged(int id);
 
   std::unique_ptr<LogicAnalyser> analyser_;  // 4 MB of stamps: kept off the stack
   CViewLogicWave* view_ = nullptr;
   QScrollBar* scrollBar_ = nullptr;
-  QComboBox* baudCombo_ = nullptr;
-  QComboBox* timeScaleCombo_ = nullptr;
-  QButtonGroup* formatGroup_ = nullptr;
+  std::unique_ptr<ChoiceSink> sink_;
+  ControlBinder* binder_ = nullptr;
   QLabel* triggerCount_ = nullptr;
   QTimer* timer_ = nullptr;
   bool settingControls_ = false;

@@ -190,6 +190,8 @@ void CDialogLogic::BuildControls() {
 void CDialogLogic::OnInitDialog() {
   analyser_->ResetChoices();
   ShowChoices();
+  // A reopened window shows the capture it kept, and its count.
+  triggerCount_->setText(QString::number(analyser_->Count()));
   UpdateDeviceStatus();
   UpdateScrollRange();
   RepaintView();

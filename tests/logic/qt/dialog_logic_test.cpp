@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -193,6 +194,42 @@ TEST_F(DialogLogicTest, KLogicCapturesTheBoardsTrafficAndKeepsItInAFile) {
   mainDialog.OnConsoleButton(1017);  // modal: returns when Exit closed it
   EXPECT_TRUE(checked);
   std::remove((path + ".klg").c_str());
+}
+
+TEST_F(DialogLogicTest, AReopenedWindowKeepsTheCaptureWithTheDefaultChoices) {
+  CDialogMainA mainDialog;
+  RegisterLogicConsole(mainDialog);
+  const uint32_t stamps[] = {0, 60, 120, 180, 240, 300};
+  int round = 0;
+  std::function<void()> drive = [&] {
+    auto* dialog = mainDialog.findChild<CDialogLogic*>();
+    ASSERT_NE(dialog, nullptr);
+    if (round == 0) {
+      dialog->Analyser().Capture().Assign(stamps, 6);
+      Control<QComboBox>(dialog, "1026")->setCurrentIndex(0);
+      Control<QComboBox>(dialog, "1027")->setCurrentIndex(7);
+      Control<QRadioButton>(dialog, "1110")->click();
+      EXPECT_EQ(dialog->Analyser().DataFormat(), 3);
+    } else {
+      EXPECT_EQ(dialog->Analyser().Count(), 6);
+      EXPECT_EQ(Control<QLabel>(dialog, "1270")->text().toStdString(), "6");
+      EXPECT_EQ(Control<QComboBox>(dialog, "1026")->currentText().toStdString(), "10400");
+      EXPECT_EQ(Control<QComboBox>(dialog, "1027")->currentText().toStdString(), "50us");
+      EXPECT_TRUE(Control<QRadioButton>(dialog, "1008")->isChecked());
+      EXPECT_EQ(dialog->Analyser().Timing().baud, 10400);
+      EXPECT_EQ(dialog->Analyser().DataFormat(), 0);
+    }
+  };
+  for (round = 0; round < 2; ++round) {
+    QTimer::singleShot(0, [&] {
+      drive();
+      if (auto* dialog = mainDialog.findChild<CDialogLogic*>()) {
+        Control<QPushButton>(dialog, "2")->click();
+      }
+    });
+    mainDialog.OnConsoleButton(1017);
+  }
+  EXPECT_TRUE(boxes_->Calls().empty());
 }
 
 TEST_F(DialogLogicTest, ExitIsRefusedWhileCapturing) {

@@ -38,6 +38,17 @@ const std::vector<uint32_t>& MillionEdges() {
   return stamps;
 }
 
+// 1,000,000 edges one bit time apart (a continuous run of 0x55 at 10400 baud): the most edges the
+// lanes can hold at any time scale.
+const std::vector<uint32_t>& DenseMillionEdges() {
+  static const std::vector<uint32_t> stamps = [] {
+    std::vector<uint32_t> s(1000000);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<uint32_t>(0xFFF00000u + i * 60u);
+    return s;
+  }();
+  return stamps;
+}
+
 void BM_DecodeMillionEdges(benchmark::State& state) {
   const std::vector<uint32_t>& s = MillionEdges();
   const vq::LogicTiming t = vq::MakeLogicTiming(10400, vq::kLogicNoParity);
@@ -84,18 +95,20 @@ void BM_RepaintVisibleLanes(benchmark::State& state) {
                                     ? nullptr
                                     : new QApplication(argc, argv);
   (void)app;
-  static vq::LogicAnalyser* analyser = [] {
-    auto* a = new vq::LogicAnalyser();
-    a->Capture().Assign(MillionEdges().data(), 1000000);
-    a->Decoder();
-    return a;
-  }();
-  static vq::CViewLogicWave* view = [] {
-    auto* v = new vq::CViewLogicWave(*analyser);
-    v->resize(820, 427);
-    analyser->SetViewSize(820, 427);
-    return v;
-  }();
+  static vq::LogicAnalyser* analysers[2] = {nullptr, nullptr};
+  static vq::CViewLogicWave* views[2] = {nullptr, nullptr};
+  const int dense = static_cast<int>(state.range(2));
+  if (analysers[dense] == nullptr) {
+    analysers[dense] = new vq::LogicAnalyser();
+    const std::vector<uint32_t>& s = dense ? DenseMillionEdges() : MillionEdges();
+    analysers[dense]->Capture().Assign(s.data(), 1000000);
+    analysers[dense]->Decoder();
+    views[dense] = new vq::CViewLogicWave(*analysers[dense]);
+    views[dense]->resize(820, 427);
+    analysers[dense]->SetViewSize(820, 427);
+  }
+  vq::LogicAnalyser* analyser = analysers[dense];
+  vq::CViewLogicWave* view = views[dense];
   analyser->SetTimeScaleIndex(static_cast<int>(state.range(0)));
   const int maximum = analyser->ScrollMaximum();
   const int position = static_cast<int>(static_cast<int64_t>(maximum) * state.range(1) / 1000);
@@ -108,8 +121,9 @@ void BM_RepaintVisibleLanes(benchmark::State& state) {
     view->Draw(painter);
   }
 }
+// Arguments: time-scale index, scroll position in per mille, dense (1) or ordinary traffic (0).
 BENCHMARK(BM_RepaintVisibleLanes)
-    ->ArgsProduct({{1, 5, 8}, {0, 500, 999}})
+    ->ArgsProduct({{1, 5, 8}, {0, 500, 999}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 #endif
 

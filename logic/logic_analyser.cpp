@@ -76,16 +76,20 @@ void LogicAnalyser::SetViewSize(int width, int height) {
 }
 
 const CaptureDecoder& LogicAnalyser::Decoder() {
-  const int count = capture_.Count();
+  UpdateDecoding(capture_.Count());
+  return decoder_;
+}
+
+void LogicAnalyser::UpdateDecoding(int count) {
+  // One count for both: the worker may append meanwhile.
   timeline_.Update(capture_.Stamps(), count);
   decoder_.Update(capture_.Stamps(), count, timing_);
-  return decoder_;
 }
 
 const WavePicture& LogicAnalyser::Picture() {
   const int count = capture_.Count();
   if (pictureValid_ && count == pictureCount_) return picture_;
-  Decoder();
+  UpdateDecoding(count);
   WaveParams params;
   params.firstIndex = firstIndex_;
   params.timeScale = TimeScale();

@@ -117,6 +117,7 @@ class LogicAnalyser : public ControlEventSink {
 
  private:
   void Recompute();
+  void UpdateDecoding(int count);
   void Invalidate() { pictureValid_ = false; }
   void RestartDecoding();
   bool RefuseWhileCapturing();

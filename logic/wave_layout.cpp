@@ -159,7 +159,7 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
     if (pos(l + 1) == here) {
       const uint64_t limit = timeline.Ticks(segmentBase) +
                              (static_cast<uint64_t>(here + 1) * static_cast<uint64_t>(scale) + 7) / 8;
-      const int k = timeline.FirstAtOrAfter(l + 1, limit) - 1;
+      const int k = std::min(timeline.FirstAtOrAfter(l + 1, limit), count) - 1;
       const int jk = k - first + 1;
       const int other = levelY(j + 1);
       const int after = levelY(jk);

@@ -19,18 +19,20 @@ class LabelWriter {
  public:
   explicit LabelWriter(std::vector<WaveLabel>& out) : out_(out) {}
 
-  void Add(int x, int y, std::string text) {
-    const int width = static_cast<int>(text.size()) * kLabelCharWidth;
+  // `chars` is the text's length; `text` makes it only when the label is written.
+  template <typename MakeText>
+  void Add(int x, int y, int chars, MakeText text) {
+    const int right = x + chars * kLabelCharWidth;
     for (auto& row : rows_) {
       if (row.first == y) {
         if (x < row.second) return;
-        row.second = x + width;
-        out_.push_back({x, y, std::move(text)});
+        row.second = right;
+        out_.push_back({x, y, text()});
         return;
       }
     }
-    rows_.emplace_back(y, x + width);
-    out_.push_back({x, y, std::move(text)});
+    rows_.emplace_back(y, right);
+    out_.push_back({x, y, text()});
   }
 
  private:
@@ -121,19 +123,24 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
     const bool beyond = x + o > R;
     switch (m.result) {
       case DECODE_OK:
-        labels.Add(ToInt(beyond ? x + 10 : x + o / 2 - 12), yB, ByteLabel(m.value, false));
+        labels.Add(ToInt(beyond ? x + 10 : x + o / 2 - 12), yB, 2,
+                   [&] { return ByteLabel(m.value, false); });
         break;
       case DECODE_ERROR:
-        labels.Add(ToInt(beyond ? x + 10 : x + o / 2 - 16), yB, ByteLabel(m.value, true));
+        labels.Add(ToInt(beyond ? x + 10 : x + o / 2 - 16), yB, 4,
+                   [&] { return ByteLabel(m.value, true); });
         break;
       case DECODE_GAP:
       case DECODE_BREAK:
         if (o > frameWidth && o > 60) {
           const int lx = ToInt(beyond ? x + (R - x) / 2 : x + o / 2 - 20);
           if (m.result == DECODE_BREAK) {
-            labels.Add(lx, yA, "BRK");
+            labels.Add(lx, yA, 3, [] { return std::string("BRK"); });
           } else {
-            labels.Add(lx, (l & 1) ? yC : yA, GapLabel(m.value));
+            // "ms", ".", a tenth and at least one digit of the whole milliseconds.
+            int digits = 1;
+            for (uint64_t ms = m.value / 1000; ms >= 10; ms /= 10) ++digits;
+            labels.Add(lx, (l & 1) ? yC : yA, digits + 4, [&] { return GapLabel(m.value); });
           }
         }
         break;

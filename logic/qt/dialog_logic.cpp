@@ -29,25 +29,25 @@ const char* const kBaudTexts[] = {"1200", "4800", "9600", "10400", "11520", "128
 const char* const kTimeScaleTexts[] = {"10us", "50us", "100us", "200", "500us",
                                        "1ms",  "2ms",  "5ms",   "10ms"};
 
-// The file dialogs of Save and Load.
+// The file dialogs of Save and Load: the name field starts as "*.klg".
+bool ChooseKlgFile(bool save, std::string& path) {
+  QFileDialog dialog(nullptr, QString(), QString(),
+                     Utf8(save ? "Wave File(*.klg)" : "波形文件(*.KLG *.klg)"));
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  dialog.selectFile(QStringLiteral("*.klg"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  path = dialog.selectedFiles().first().toStdString();
+  return true;
+}
+
 class QtKlgFileChooser : public KlgFileChooser {
  public:
-  bool ChooseSaveFile(std::string& path) override {
-    QFileDialog dialog(nullptr, QString(), QString(), Utf8("Wave File(*.klg)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.selectFile(QStringLiteral("*.klg"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = dialog.selectedFiles().first().toStdString();
-    return true;
-  }
-  bool ChooseOpenFile(std::string& path) override {
-    QFileDialog dialog(nullptr, QString(), QString(), Utf8("波形文件(*.KLG *.klg)"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.selectFile(QStringLiteral("*.klg"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path = dialog.selectedFiles().first().toStdString();
-    return true;
-  }
+  bool ChooseSaveFile(std::string& path) override { return ChooseKlgFile(true, path); }
+  bool ChooseOpenFile(std::string& path) override { return ChooseKlgFile(false, path); }
 };
 
 KlgFileChooser* g_klgChooser = nullptr;

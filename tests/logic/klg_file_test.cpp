@@ -119,30 +119,22 @@ std::vector<BadFileCase> BadFiles() {
 
   cases.push_back({"short_header", std::vector<uint8_t>(good.begin(), good.begin() + 19),
                    KlgResult::kBadFormat, 0});
-  std::vector<uint8_t> magic = good;
-  SetLe32(magic, 0, 0xEE00EE02);
-  cases.push_back({"wrong_magic", magic, KlgResult::kBadFormat, 0});
-  std::vector<uint8_t> baud = good;
-  SetLe32(baud, 12, 7);
-  cases.push_back({"baud_index_7", baud, KlgResult::kBadFormat, 0});
-  std::vector<uint8_t> format = good;
-  SetLe32(format, 16, 4);
-  cases.push_back({"format_4", format, KlgResult::kBadFormat, 0});
-  std::vector<uint8_t> scale = good;
-  SetLe32(scale, 8, 9);
-  cases.push_back({"time_scale_9", scale, KlgResult::kBadFormat, 0});
-  std::vector<uint8_t> negative = good;
-  SetLe32(negative, 4, 0xFFFFFFFFu);
-  cases.push_back({"negative_count", negative, KlgResult::kBadFormat, 0});
-  std::vector<uint8_t> longer = good;
-  SetLe32(longer, 4, 250000);
-  cases.push_back({"count_beyond_the_file", longer, KlgResult::kOk, 5});
+  // The good image with one header field (at `offset`) changed.
+  auto with = [&good](size_t offset, uint32_t value) {
+    std::vector<uint8_t> image = good;
+    SetLe32(image, offset, value);
+    return image;
+  };
+  cases.push_back({"wrong_magic", with(0, 0xEE00EE02), KlgResult::kBadFormat, 0});
+  cases.push_back({"baud_index_7", with(12, 7), KlgResult::kBadFormat, 0});
+  cases.push_back({"format_4", with(16, 4), KlgResult::kBadFormat, 0});
+  cases.push_back({"time_scale_9", with(8, 9), KlgResult::kBadFormat, 0});
+  cases.push_back({"negative_count", with(4, 0xFFFFFFFFu), KlgResult::kBadFormat, 0});
+  cases.push_back({"count_beyond_the_file", with(4, 250000), KlgResult::kOk, 5});
+  cases.push_back({"count_below_the_file", with(4, 3), KlgResult::kOk, 3});
   std::vector<uint8_t> ragged = good;
   ragged.push_back(0xAA);  // a stray byte after the stamps
   cases.push_back({"stray_tail_byte", ragged, KlgResult::kOk, 5});
-  std::vector<uint8_t> fewer = good;
-  SetLe32(fewer, 4, 3);
-  cases.push_back({"count_below_the_file", fewer, KlgResult::kOk, 3});
   cases.push_back({"header_only", Image(h, {}), KlgResult::kOk, 0});
   return cases;
 }

@@ -12,12 +12,14 @@
 #include "logic/logic_analyser.h"
 #include "platform/message_box.h"
 #include "usb/emulated/emulated_board.h"
+#include "tests/support/exchange_loop_fixture.h"
 #include "usb/emulated/logic_engine.h"
+#include "usb/emulated/mode_peers.h"
 
 namespace vq {
 namespace {
 
-using Packet = std::vector<uint8_t>;
+using test::Packet;
 
 std::vector<uint8_t> StampReply(const std::vector<uint32_t>& stamps, uint16_t word) {
   std::vector<uint8_t> reply(4, 0);
@@ -57,28 +59,19 @@ TEST(CaptureBuffer, AFullBufferKeepsExactlyItsCapacity) {
   EXPECT_EQ(capture.Stamps()[kLogicCapacity - 1], 2u);
 }
 
-class LogicCaptureTest : public ::testing::Test {
+// The shared worker fixture with a connected device (Run refuses without one).
+class LogicCaptureTest : public test::ExchangeLoopTest {
  protected:
   void SetUp() override {
-    emu::ResetBoards();
-    emu::SetLatencyMs(0);
-    BindUsbEntryPoints(emu::EntryPoints());
-    g_DeviceNumber.store(0);
-    ASSERT_EQ(OpenUsbDevice(), 1);
+    test::ExchangeLoopTest::SetUp();
     g_DeviceConnected.store(1);
-    g_ProtocolRunning.store(0);
   }
   void TearDown() override {
-    board().HoldReads(false);
-    StopWorker();
-    g_WorkerThread.Join(UiEventPump());
-    CloseUsbDevice();
+    test::ExchangeLoopTest::TearDown();
     g_DeviceConnected.store(0);
-    emu::ResetBoards();
   }
-  static emu::EmulatedBoard& board() { return emu::Board(0); }
 
-  static bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+  static bool WaitUntil(const std::function<bool()>& done, int ms = test::kWaitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -95,7 +88,6 @@ TEST_F(LogicCaptureTest, RunAndStopWriteExactlyThesePackets) {
   options.speed = 0;
   options.repeat = false;
   board().SetPeer(std::make_shared<emu::LogicEngine>(script, options));
-  ScopedMessageBoxRecorder boxes;
 
   LogicAnalyser analyser;
   const uint32_t old[] = {5, 6, 7};
@@ -105,7 +97,7 @@ TEST_F(LogicCaptureTest, RunAndStopWriteExactlyThesePackets) {
   ASSERT_TRUE(WaitUntil([&] { return analyser.Count() == 10; }));
   analyser.Stop();
   EXPECT_FALSE(analyser.Capturing());
-  EXPECT_TRUE(boxes->Calls().empty());
+  EXPECT_TRUE(boxes_->Calls().empty());
   EXPECT_EQ(analyser.Capture().Stamps()[0], 0u);
   EXPECT_EQ(analyser.Capture().Stamps()[9], 540u);
 
@@ -127,7 +119,6 @@ TEST_F(LogicCaptureTest, ABufferFullEndsTheCaptureWithExactlyItsCapacity) {
   options.speed = 0;
   options.repeat = false;
   board().SetPeer(std::make_shared<emu::LogicEngine>(std::vector<uint32_t>{1, 2, 3, 4, 5}, options));
-  ScopedMessageBoxRecorder boxes;
   LogicCapture capture;
   // The buffer already holds 999,998 stamps when the reply of 5 arrives: Start clears it, and
   // the worker appends nothing while its first read is held.
@@ -136,12 +127,11 @@ TEST_F(LogicCaptureTest, ABufferFullEndsTheCaptureWithExactlyItsCapacity) {
   std::vector<uint32_t> filler(kLogicCapacity - 2, 9);
   capture.Append(filler.data(), static_cast<int>(filler.size()));
   board().HoldReads(false);
-  ASSERT_TRUE(WaitUntil([] { return g_ProtocolRunning.load() == 0; }));
-  g_WorkerThread.Join(UiEventPump());
+  WaitForWorkerEnd();
   EXPECT_EQ(capture.Count(), kLogicCapacity);
   EXPECT_EQ(capture.Stamps()[kLogicCapacity - 1], 2u);
-  ASSERT_EQ(boxes->Texts().size(), 1u);
-  EXPECT_EQ(boxes->Texts()[0], "Buffer is Full，Stopped！");
+  ASSERT_EQ(boxes_->Texts().size(), 1u);
+  EXPECT_EQ(boxes_->Texts()[0], "Buffer is Full，Stopped！");
   EXPECT_EQ(board().WrittenPackets().back(), (Packet{0xB2, 0x07, 0x07, 0x00}));
 }
 
@@ -157,7 +147,8 @@ TEST_F(LogicCaptureTest, ProtectionAndDeviceErrorsEndTheCaptureKeepingTheStamps)
   };
   for (const Case& c : cases) {
     board().SetPeer(nullptr);
-    ScopedMessageBoxRecorder boxes;
+    boxes_->Clear();
+    board().ClearLog();
     LogicCapture capture;
     board().HoldReads(true);
     ASSERT_TRUE(StartLogicCapture(capture));
@@ -165,23 +156,21 @@ TEST_F(LogicCaptureTest, ProtectionAndDeviceErrorsEndTheCaptureKeepingTheStamps)
     board().HoldReads(false);
     ASSERT_TRUE(WaitUntil([&] { return capture.Count() == 4; })) << c.text;
     c.fault();
-    ASSERT_TRUE(WaitUntil([] { return g_ProtocolRunning.load() == 0; })) << c.text;
-    g_WorkerThread.Join(UiEventPump());
+    WaitForWorkerEnd();
     EXPECT_EQ(capture.Count(), 4) << c.text;
-    ASSERT_EQ(boxes->Texts().size(), 1u) << c.text;
-    EXPECT_EQ(boxes->Texts()[0], c.text);
+    ASSERT_EQ(boxes_->Texts().size(), 1u) << c.text;
+    EXPECT_EQ(boxes_->Texts()[0], c.text);
   }
 }
 
 TEST_F(LogicCaptureTest, RunWithoutADeviceShowsThePlugInBox) {
   g_DeviceConnected.store(0);
-  ScopedMessageBoxRecorder boxes;
   LogicAnalyser analyser;
   const uint32_t old[] = {5, 6, 7};
   analyser.Capture().Assign(old, 3);
   EXPECT_FALSE(analyser.Run());
-  ASSERT_EQ(boxes->Calls().size(), 1u);
-  EXPECT_EQ(boxes->Calls()[0].caption, "Device not Connect");
+  ASSERT_EQ(boxes_->Calls().size(), 1u);
+  EXPECT_EQ(boxes_->Calls()[0].caption, "Device not Connect");
   EXPECT_EQ(analyser.Count(), 3);
 }
 
@@ -189,19 +178,19 @@ TEST_F(LogicCaptureTest, SaveAndLoadAreRefusedWhileCapturing) {
   emu::LogicEngine::Options options;
   options.speed = 0;
   board().SetPeer(std::make_shared<emu::LogicEngine>(options));
-  ScopedMessageBoxRecorder boxes;
   LogicAnalyser analyser;
   ASSERT_TRUE(analyser.Run());
   EXPECT_FALSE(analyser.SaveTo("/tmp/never-written"));
   EXPECT_FALSE(analyser.LoadFrom("/tmp/never-read.klg"));
   analyser.Stop();
-  ASSERT_EQ(boxes->Texts().size(), 2u);
-  EXPECT_EQ(boxes->Texts()[0], "VQ2640 is Running，Please Stop VQ2640");
+  ASSERT_EQ(boxes_->Texts().size(), 2u);
+  EXPECT_EQ(boxes_->Texts()[0], "VQ2640 is Running，Please Stop VQ2640");
   EXPECT_NE(::access("/tmp/never-written.klg", F_OK), 0);
 }
 
 TEST_F(LogicCaptureTest, TheDefaultBoardAnswersTheLogicModeWithItsTraffic) {
-  // The default peer follows the start packet; a fast clock releases the first cycle at once.
+  // The default peer follows the start packet and plays its traffic in real time.
+  board().SetPeer(emu::MakeDefaultPeer());
   LogicAnalyser analyser;
   ASSERT_TRUE(analyser.Run());
   ASSERT_TRUE(WaitUntil([&] { return analyser.Count() > 0; }, 3000));

@@ -3,8 +3,8 @@
 #include "app/qt/main_dialog.h"
 #include "consoles/can/qt/can_consoles.h"
 #include "consoles/serial/qt/serial_consoles.h"
-#include "simulator/qt/dialog_obd_simu.h"
 #include "logic/qt/logic_console.h"
+#include "simulator/qt/dialog_obd_simu.h"
 
 namespace vq {
 

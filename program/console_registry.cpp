@@ -3,6 +3,7 @@
 #include "app/qt/main_dialog.h"
 #include "consoles/can/qt/can_consoles.h"
 #include "consoles/serial/qt/serial_consoles.h"
+#include "logic/qt/logic_console.h"
 #include "simulator/qt/dialog_obd_simu.h"
 
 namespace vq {
@@ -12,6 +13,7 @@ void RegisterConsoles(CDialogMainA& mainDialog) {
   RegisterSerialConsoles(mainDialog);
   RegisterCanConsoles(mainDialog);
   RegisterSimulatorConsoles(mainDialog);
+  RegisterLogicConsole(mainDialog);
 }
 
 }  // namespace vq

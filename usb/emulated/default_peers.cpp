@@ -6,6 +6,7 @@
 #include "usb/emulated/lin_slave_peer.h"
 #include "usb/emulated/can_engine.h"
 #include "usb/emulated/can_vehicle_peer.h"
+#include "usb/emulated/logic_engine.h"
 #include "usb/emulated/mode_peers.h"
 #include "usb/emulated/obd_tester_peer.h"
 #include "usb/emulated/uart_peers.h"
@@ -24,6 +25,7 @@ std::shared_ptr<BusPeer> MakeDefaultPeer() {
   peers->Add(StartedAs(2, kStartModeSciHalfDuplex), [] { return std::make_shared<SciPeer>(); });
   peers->Add(StartedAs(2, kStartModeSciDuplex), [] { return std::make_shared<SciPeer>(); });
   peers->Add(StartedAs(2, kStartModeUart), [] { return std::make_shared<UartLoopbackPeer>(); });
+  peers->Add(StartedAs(2, 0x87), [] { return std::make_shared<LogicEngine>(); });
   return peers;
 }
 

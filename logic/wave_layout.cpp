@@ -1,0 +1,221 @@
+#include "logic/wave_layout.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vq {
+
+namespace {
+
+// Rough width of a label in the view's font: enough to tell overlapping labels apart.
+constexpr int kLabelCharWidth = 7;
+
+int ToInt(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, -1000000000, 1000000000));
+}
+
+// Writes labels, leaving out those that would overwrite the previous one in the same row.
+class LabelWriter {
+ public:
+  explicit LabelWriter(std::vector<WaveLabel>& out) : out_(out) {}
+
+  // `chars` is the text's length; `text` makes it only when the label is written.
+  template <typename MakeText>
+  void Add(int x, int y, int chars, MakeText text) {
+    const int right = x + chars * kLabelCharWidth;
+    for (auto& row : rows_) {
+      if (row.first == y) {
+        if (x < row.second) return;
+        row.second = right;
+        out_.push_back({x, y, text()});
+        return;
+      }
+    }
+    rows_.emplace_back(y, right);
+    out_.push_back({x, y, text()});
+  }
+
+ private:
+  std::vector<WaveLabel>& out_;
+  std::vector<std::pair<int, int>> rows_;  // y, right end of the last label written there
+};
+
+}  // namespace
+
+WaveGeometry MakeWaveGeometry(int right, int bottom) {
+  WaveGeometry g;
+  g.right = right;
+  g.bottom = bottom;
+  g.laneEnd = right >= 5 ? 5 + (right - 5) / 50 * 50 : 5;
+  g.extraBands = bottom >= 115 ? (bottom - 45) / 70 : 0;
+  return g;
+}
+
+void StampTimeline::Update(const uint32_t* stamps, int count) {
+  if (count < Count()) ticks_.clear();
+  if (count <= 0) return;
+  size_t i = ticks_.size();
+  ticks_.resize(static_cast<size_t>(count));
+  if (i == 0) {
+    ticks_[0] = 0;
+    i = 1;
+  }
+  for (; i < ticks_.size(); ++i) ticks_[i] = ticks_[i - 1] + StampDelta(stamps[i - 1], stamps[i]);
+}
+
+int StampTimeline::FirstAtOrAfter(int from, uint64_t ticks) const {
+  from = std::clamp(from, 0, Count());
+  return static_cast<int>(std::lower_bound(ticks_.begin() + from, ticks_.end(), ticks) -
+                          ticks_.begin());
+}
+
+std::string ByteLabel(uint64_t value, bool error) {
+  char text[8];
+  std::snprintf(text, sizeof text, error ? "%02X #" : "%02X", static_cast<unsigned>(value & 0xFF));
+  return text;
+}
+
+std::string GapLabel(uint64_t durationUs) {
+  return std::to_string(durationUs / 1000) + "." + std::to_string((durationUs / 100) % 10) + "ms";
+}
+
+WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
+                             const CaptureDecoder& decoder, const WaveParams& params,
+                             const WaveGeometry& geometry) {
+  WavePicture pic;
+  pic.geometry = geometry;
+  count = std::min(count, timeline.Count());
+  int first = std::clamp(params.firstIndex, 0, std::max(0, count - 1));
+  pic.leadInY = first == 0 ? 22 : 10;
+  const int R = geometry.laneEnd;
+  if (count < 2 || R <= 55) return pic;
+  pic.hasWave = true;
+
+  const int64_t scale = std::max(1, params.timeScale);
+  const int64_t frameWidth = static_cast<int64_t>(params.timing.frameTime) * 5 / scale;
+  const int lastLane = geometry.extraBands + 1;
+  const std::vector<DecodedMark>& marks = decoder.Marks();
+  LabelWriter labels(pic.labels);
+
+  int lane = 0;
+  int64_t x = 55;
+  int segmentBase = first;  // positions are measured from this edge's time
+  auto pos = [&](int edge) {
+    return static_cast<int64_t>((timeline.Ticks(edge) - timeline.Ticks(segmentBase)) * 8 /
+                                static_cast<uint64_t>(scale));
+  };
+  // The level after edge first + j - 1: low for odd j.
+  auto levelY = [&](int j) { return 10 + 70 * lane + ((j & 1) ? 25 : 0); };
+  auto widthBetween = [&](int from, int to) {
+    to = std::min(to, count - 1);
+    if (to <= from) return int64_t{0};
+    return static_cast<int64_t>((timeline.Ticks(to) - timeline.Ticks(from)) * 8 /
+                                static_cast<uint64_t>(scale));
+  };
+  auto addLabel = [&](const DecodedMark& m) {
+    const int l = m.edge;
+    const bool low = ((l - first) & 1) == 0;
+    const int laneTop = 70 * lane;
+    const int yA = laneTop + (low ? 13 : -12);
+    const int yB = laneTop + (low ? 45 : 20);
+    const int yC = laneTop + (low ? 37 : 12);
+    const int64_t o = widthBetween(l, m.next);
+    const bool beyond = x + o > R;
+    switch (m.result) {
+      case DECODE_OK:
+        labels.Add(ToInt(beyond ? x + 10 : x + o / 2 - 12), yB, 2,
+                   [&] { return ByteLabel(m.value, false); });
+        break;
+      case DECODE_ERROR:
+        labels.Add(ToInt(beyond ? x + 10 : x + o / 2 - 16), yB, 4,
+                   [&] { return ByteLabel(m.value, true); });
+        break;
+      case DECODE_GAP:
+      case DECODE_BREAK:
+        if (o > frameWidth && o > 60) {
+          const int lx = ToInt(beyond ? x + (R - x) / 2 : x + o / 2 - 20);
+          if (m.result == DECODE_BREAK) {
+            labels.Add(lx, yA, 3, [] { return std::string("BRK"); });
+          } else {
+            // "ms", ".", a tenth and at least one digit of the whole milliseconds.
+            int digits = 1;
+            for (uint64_t ms = m.value / 1000; ms >= 10; ms /= 10) ++digits;
+            labels.Add(lx, (l & 1) ? yC : yA, digits + 4, [&] { return GapLabel(m.value); });
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  };
+
+  size_t mi = decoder.FirstMarkAtOrAfter(first);
+  pic.polylines.emplace_back();
+  pic.polylines.back().push_back({55, pic.leadInY});
+  int j = 1;
+  int y = 10;
+  while (first + j < count) {
+    int l = first + j - 1;
+    y = levelY(j);
+    pic.polylines.back().push_back({ToInt(x), y});
+    while (mi < marks.size() && marks[mi].edge < l) ++mi;
+    if (mi < marks.size() && marks[mi].edge == l) addLabel(marks[mi]);
+
+    // Edges that fall in the same pixel column: one vertical line over both levels.
+    const int64_t here = pos(l);
+    if (pos(l + 1) == here) {
+      const uint64_t limit = timeline.Ticks(segmentBase) +
+                             (static_cast<uint64_t>(here + 1) * static_cast<uint64_t>(scale) + 7) / 8;
+      const int k = std::min(timeline.FirstAtOrAfter(l + 1, limit), count) - 1;
+      const int jk = k - first + 1;
+      const int other = levelY(j + 1);
+      const int after = levelY(jk);
+      std::vector<WavePoint>& line = pic.polylines.back();
+      line.push_back({ToInt(x), other});
+      if (after != other) line.push_back({ToInt(x), after});
+      while (mi < marks.size() && marks[mi].edge <= l) ++mi;
+      if (mi < marks.size() && marks[mi].edge <= k) addLabel(marks[mi]);
+      while (mi < marks.size() && marks[mi].edge <= k) ++mi;
+      j = jk;
+      l = k;
+      y = after;
+      if (first + j >= count) break;
+    }
+
+    // The interval from edge l to edge l + 1, folded into the lanes.
+    const int64_t w = pos(l + 1) - pos(l);
+    if (x + w > R) {
+      pic.polylines.back().push_back({R, y});
+      x = x + w - R;
+      ++lane;
+      y += 70;
+      pic.polylines.emplace_back();
+      pic.polylines.back().push_back({5, y});
+      x += 5;
+      if (x > R) {
+        // Longer than a lane: shortened to the dashes at the start of the next one.
+        for (int d = 10; d <= 40; d += 10) pic.dashes.push_back({{d, y}, {d + 5, y}});
+        pic.polylines.emplace_back();
+        pic.polylines.back().push_back({50, y});
+        x = 55;
+        segmentBase = l + 1;
+      }
+    } else {
+      x += w;
+    }
+    pic.polylines.back().push_back({ToInt(x), y});
+    if (lane > lastLane) break;
+    ++j;
+  }
+  pic.visibleEdges = j;
+  if (first + j >= count) {
+    pic.endOfCapture = true;
+    const int laneHigh = 10 + 70 * lane;
+    const int mid = y == laneHigh ? y + 12 : y - 12;
+    pic.endTick = {{ToInt(x), y}, {ToInt(x), mid}};
+    pic.endLine = {{ToInt(x), mid}, {ToInt(x) + 50, mid}};
+  }
+  return pic;
+}
+
+}  // namespace vq

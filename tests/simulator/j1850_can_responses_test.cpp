@@ -132,6 +132,21 @@ TEST_F(J1850CanResponsesTest, ATwentyByteAnswerIsAFirstFrameAndFourteenBytesForT
             (Bytes{'2', '6', '4', '0', 'E', 'M', 'U', '0', '0', '0', '0', '0', '0', '1', 0x00, 0x00}));
   g_SendFrameRequest = 0;
 
+  // "Fixed 8 Byte": the 14 bytes are followed by fill bytes up to 21 (the next multiple of 7 above
+  // 14) and one more; nothing past them changes. Variable length adds none.
+  g_EcuSimParams.canFillByte = 0xAA;
+  std::memset(g_EcuSimRspFrames[0], 0x00, kEcuSimResponseSlot);
+  ASSERT_TRUE(MatchCanRequest(request.data()));
+  EXPECT_EQ(CanData(0), (Bytes{0x10, 0x14, 0x49, 0x02, 0x01, '1', 'V', 'X'}));
+  EXPECT_EQ(Bytes(g_EcuSimRspFrames[0] + 14, g_EcuSimRspFrames[0] + 23), (Bytes{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x00}));
+  g_SendFrameRequest = 0;
+  g_EcuSimParams.canFixedDlc = 0;
+  std::memset(g_EcuSimRspFrames[0], 0x00, kEcuSimResponseSlot);
+  ASSERT_TRUE(MatchCanRequest(request.data()));
+  EXPECT_EQ(g_EcuSimRspFrames[0][14], 0x00);
+  g_SendFrameRequest = 0;
+  g_EcuSimParams.canFixedDlc = 1;
+
   // Past 258 bytes: announced as 258.
   Bytes big(256, 0x33);
   g_EcuSimItems[0] = MakeItem({0x09, 0x02}, {0x49, 0x02, 0x01}, big);

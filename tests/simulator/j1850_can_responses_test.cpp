@@ -86,6 +86,15 @@ TEST_F(J1850CanResponsesTest, J1850SplitsLongAnswers) {
   ASSERT_EQ(g_EcuSimRspCount, 3);
   EXPECT_EQ(g_EcuSimRspFrames[0][1], 7 + 4);  // f + 4 for a full frame
   EXPECT_EQ(J1850Frame(2), (Bytes{0x48, 0x6B, 0x10, 0x49, 0x02, 11, 12}));
+  g_SendFrameRequest = 0;
+
+  // A frame length past what a J1850 frame carries (a file may hold one): frames of 8 data bytes,
+  // and no message byte lost.
+  g_EcuSimItems[0].frameLength = 12;
+  ASSERT_TRUE(MatchJ1850Request(request.data()));
+  ASSERT_EQ(g_EcuSimRspCount, 2);
+  EXPECT_EQ(J1850Frame(0), (Bytes{0x48, 0x6B, 0x10, 0x49, 0x02, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(J1850Frame(1), (Bytes{0x48, 0x6B, 0x10, 0x49, 0x02, 7, 8, 9, 10, 11, 12}));
 }
 
 TEST_F(J1850CanResponsesTest, CanSingleFramesInBothDlcModes) {

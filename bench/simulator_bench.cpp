@@ -9,7 +9,9 @@
 
 #include "device/exchange_loop.h"
 #include "device/usb_link.h"
+#include "simulator/can_responder.h"
 #include "simulator/ecu_setups.h"
+#include "simulator/j1850_responder.h"
 #include "simulator/kline_responders.h"
 #include "simulator/sim_file.h"
 #include "simulator/sim_responses.h"
@@ -91,35 +93,44 @@ void BM_Iso14230RpmRequestToFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Iso14230RpmRequestToFrame);
 
-// The J1850 and CAN matchers alone (their threads are not built yet): from a received event
-// record to the response frames in the table, on the default items.
-void MatchOnly(benchmark::State& state, int bus, bool (*match)(const uint8_t*), std::vector<uint8_t> record) {
+// The J1850 and CAN responders: from a received event record (the request) through their hooks
+// to the first answer frame written into the chip's transmit buffer ('T' block), on the default
+// items.
+void EventRequestToAnswer(benchmark::State& state, int bus, std::vector<uint8_t> event) {
   SimulatorBench bench;
   if (!bench.ok()) {
     state.SkipWithError("no board, or no Obd2DeFault.DAT beside the benchmark or one folder up");
     return;
   }
   vq::g_EcuSimBusMask = 1u << bus;
-  vq::g_EcuSimParams.canStandardIds = 1;
-  record.resize(16);
+  vq::g_EcuSimParams.canStandardIds = bus == vq::kBusCan11 ? 1 : 0;
+  vq::g_EcuSimParams.j1850Pwm = bus == vq::kBusJ1850Pwm ? 1 : 0;
+  event.resize(16);
+  SilentConsole console;
+  const bool can = bus == vq::kBusCan11 || bus == vq::kBusCan29;
+  const vq::WorkerHooks hooks = can ? vq::EcuSimCanHooks(console) : vq::EcuSimJ1850Hooks(console);
+  vq::ExchangeLoop loop(hooks);
+  vq::MessageRecord record{};
   for (auto _ : state) {
     vq::g_SendFrameRequest = 0;
-    benchmark::DoNotOptimize(match(record.data()));
+    hooks.onEventRecord(loop, record, event.data());
+    hooks.sendQueued(loop);  // the first answer frame goes out
   }
   vq::g_SendFrameRequest = 0;
+  vq::ResetTrace();
 }
 
-void BM_J1850VinRequestMatch(benchmark::State& state) {
-  MatchOnly(state, vq::kBusJ1850Vpw, vq::MatchJ1850Request,
-            {0x80, 0x06, 0x00, 0x20, 0x68, 0x6A, 0xF1, 0x09, 0x02});
+void BM_J1850VinRequestToFirstFrame(benchmark::State& state) {
+  EventRequestToAnswer(state, vq::kBusJ1850Vpw, {0x80, 0x06, 0x00, 0x20, 0x68, 0x6A, 0xF1, 0x09, 0x02});
 }
-BENCHMARK(BM_J1850VinRequestMatch);
+BENCHMARK(BM_J1850VinRequestToFirstFrame);
 
-void BM_CanVinRequestMatch(benchmark::State& state) {
-  // A Single Frame 02 09 02 to 0x7DF: word 0 = 0x7DF << 2, DLC 8.
-  MatchOnly(state, vq::kBusCan11, vq::MatchCanRequest,
-            {0x7C, 0x1F, 0x00, 0x00, 0x08, 0x00, 0x02, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00});
+void BM_CanVinRequestToFirstFrame(benchmark::State& state) {
+  // A Single Frame 02 09 02 to 0x7DF: word 0 = 0x7DF << 2, DLC 8; the answer is a First Frame
+  // (long buffer, count register, CTXB5).
+  EventRequestToAnswer(state, vq::kBusCan11,
+                       {0x7C, 0x1F, 0x00, 0x00, 0x08, 0x00, 0x02, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00});
 }
-BENCHMARK(BM_CanVinRequestMatch);
+BENCHMARK(BM_CanVinRequestToFirstFrame);
 
 }  // namespace

@@ -312,7 +312,11 @@ bool MatchJ1850Request(const uint8_t* record) {
     SetPending(g_EcuSimRspCount > 0);
     return true;
   }
-  for (const auto& payload : EcuSimResponsePayloads(*item, true)) {
+  // A J1850 frame carries at most 8 data bytes: a longer frame length (only a file can hold one)
+  // splits at 8, so no message byte is cut off.
+  EcuSimItem bounded = *item;
+  bounded.frameLength = std::min<int32_t>(bounded.frameLength, kJ1850MaxData);
+  for (const auto& payload : EcuSimResponsePayloads(bounded, true)) {
     if (!AddJ1850Frame(physical, payload)) break;
   }
   SetPending(true);

@@ -86,6 +86,15 @@ TEST_F(J1850CanResponsesTest, J1850SplitsLongAnswers) {
   ASSERT_EQ(g_EcuSimRspCount, 3);
   EXPECT_EQ(g_EcuSimRspFrames[0][1], 7 + 4);  // f + 4 for a full frame
   EXPECT_EQ(J1850Frame(2), (Bytes{0x48, 0x6B, 0x10, 0x49, 0x02, 11, 12}));
+  g_SendFrameRequest = 0;
+
+  // A frame length past what a J1850 frame carries (a file may hold one): frames of 8 data bytes,
+  // and no message byte lost.
+  g_EcuSimItems[0].frameLength = 12;
+  ASSERT_TRUE(MatchJ1850Request(request.data()));
+  ASSERT_EQ(g_EcuSimRspCount, 2);
+  EXPECT_EQ(J1850Frame(0), (Bytes{0x48, 0x6B, 0x10, 0x49, 0x02, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(J1850Frame(1), (Bytes{0x48, 0x6B, 0x10, 0x49, 0x02, 7, 8, 9, 10, 11, 12}));
 }
 
 TEST_F(J1850CanResponsesTest, CanSingleFramesInBothDlcModes) {
@@ -131,6 +140,21 @@ TEST_F(J1850CanResponsesTest, ATwentyByteAnswerIsAFirstFrameAndFourteenBytesForT
   EXPECT_EQ(Bytes(g_EcuSimRspFrames[0], g_EcuSimRspFrames[0] + 16),
             (Bytes{'2', '6', '4', '0', 'E', 'M', 'U', '0', '0', '0', '0', '0', '0', '1', 0x00, 0x00}));
   g_SendFrameRequest = 0;
+
+  // "Fixed 8 Byte": the 14 bytes are followed by fill bytes up to 21 (the next multiple of 7 above
+  // 14) and one more; nothing past them changes. Variable length adds none.
+  g_EcuSimParams.canFillByte = 0xAA;
+  std::memset(g_EcuSimRspFrames[0], 0x00, kEcuSimResponseSlot);
+  ASSERT_TRUE(MatchCanRequest(request.data()));
+  EXPECT_EQ(CanData(0), (Bytes{0x10, 0x14, 0x49, 0x02, 0x01, '1', 'V', 'X'}));
+  EXPECT_EQ(Bytes(g_EcuSimRspFrames[0] + 14, g_EcuSimRspFrames[0] + 23), (Bytes{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x00}));
+  g_SendFrameRequest = 0;
+  g_EcuSimParams.canFixedDlc = 0;
+  std::memset(g_EcuSimRspFrames[0], 0x00, kEcuSimResponseSlot);
+  ASSERT_TRUE(MatchCanRequest(request.data()));
+  EXPECT_EQ(g_EcuSimRspFrames[0][14], 0x00);
+  g_SendFrameRequest = 0;
+  g_EcuSimParams.canFixedDlc = 1;
 
   // Past 258 bytes: announced as 258.
   Bytes big(256, 0x33);

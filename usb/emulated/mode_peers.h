@@ -1,11 +1,14 @@
 // The peer a board has on its bus depends on how the host started the chip: a start packet
 // [0xB1, mode, family] puts a K-line ECU, a CAN node, a J1850 node or a tester on the bus. ModePeers
 // is the board's default peer: it forwards everything to the peer chosen at the last start packet
-// (a new one is made at every start, so each run begins from the peer's initial state).
+// (a new one is made at every start, so each run begins from the peer's initial state). Where two
+// set-ups end in the same start packet, a rule can also look at the download the host sent since
+// the previous start packet and at the board's registers and blocks.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -13,9 +16,20 @@
 
 namespace vq::emu {
 
+// The register writes ('R') the host sent since the previous start packet: the chip's set-up.
+struct StartDownload {
+  std::map<uint8_t, uint8_t> registers;  // the last value written to each register
+  bool Wrote(uint8_t reg, uint8_t value) const {
+    auto it = registers.find(reg);
+    return it != registers.end() && it->second == value;
+  }
+};
+
 class ModePeers : public BusPeer {
  public:
   using Matcher = std::function<bool(uint8_t mode, uint8_t family)>;
+  using DownloadMatcher =
+      std::function<bool(uint8_t mode, uint8_t family, const StartDownload& download, const EmulatedBoard& board)>;
   using Factory = std::function<std::shared_ptr<BusPeer>()>;
 
   // `fallback` serves before any start packet and after one that no rule matches.
@@ -23,6 +37,8 @@ class ModePeers : public BusPeer {
 
   // Rules are tried in the order they were added; the first that matches chooses the peer.
   void Add(Matcher matches, Factory make);
+  // A rule that also sees the download before the start packet and the board as it stands then.
+  void AddForDownload(DownloadMatcher matches, Factory make);
 
   // The peer chosen now (the fallback's before any start).
   std::shared_ptr<BusPeer> Active() const { return active_; }
@@ -34,18 +50,21 @@ class ModePeers : public BusPeer {
 
  private:
   struct Rule {
-    Matcher matches;
+    DownloadMatcher matches;
     Factory make;
   };
   Factory fallback_;
   std::vector<Rule> rules_;
   std::shared_ptr<BusPeer> active_;
+  StartDownload download_;
 };
 
 // Matches a start packet of one engine family (1 CAN, 2 UART engine, 4 J1850) and one mode byte.
 ModePeers::Matcher StartedAs(uint8_t family, uint8_t mode);
 // Matches every start packet of one engine family.
 ModePeers::Matcher StartedInFamily(uint8_t family);
+// Matches a start packet of one engine family whose download wrote `value` to register `reg`.
+ModePeers::DownloadMatcher StartedAfterWrite(uint8_t family, uint8_t reg, uint8_t value);
 
 // The peer every board starts with: ModePeers with one rule per emulated node (default_peers.cpp).
 std::shared_ptr<BusPeer> MakeDefaultPeer();

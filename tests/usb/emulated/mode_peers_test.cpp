@@ -52,5 +52,34 @@ TEST(ModePeers, ChoosesAFreshPeerAtEveryStartByModeAndFamily) {
   EXPECT_EQ(canMade, 2);
 }
 
+// Two set-ups that end in the same start packet: a rule tells them apart by the register writes
+// sent since the previous start, so a value left on the chip by an earlier run chooses nothing.
+TEST(ModePeers, ADownloadRuleSeesOnlyTheWritesSinceThePreviousStart) {
+  std::vector<std::string> log;
+  ModePeers peers([&] { return std::make_shared<NamedPeer>("kline", &log); });
+  peers.AddForDownload(StartedAfterWrite(4, 0x09, 0x5E), [&] { return std::make_shared<NamedPeer>("tester", &log); });
+  peers.Add(StartedInFamily(4), [&] { return std::make_shared<NamedPeer>("ecu", &log); });
+  EmulatedBoard& board = Board();
+
+  const uint8_t writeTester[] = {0x52, 0x09, 0x5E, 0x00};
+  const uint8_t writeConsole[] = {0x52, 0x09, 0x7E, 0x00};
+  const uint8_t writeOther[] = {0x52, 0x08, 0x00, 0x00};
+  const uint8_t shortWrite[] = {0x52, 0x09};
+  const uint8_t start[] = {0xB1, 0x00, 0x04, 0x00};
+  const uint8_t stop[] = {0xB2, 0x00, 0x07, 0x00};
+  auto run = [&](std::vector<const uint8_t*> writes, std::vector<size_t> lengths) {
+    log.clear();
+    for (size_t i = 0; i < writes.size(); ++i) peers.OnPacket(board, writes[i], lengths[i]);
+    peers.OnPacket(board, start, sizeof start);
+    peers.OnPacket(board, stop, sizeof stop);
+    return log.at(log.size() - 2);  // the peer the start packet reached
+  };
+  EXPECT_EQ(run({writeTester, writeOther}, {4, 4}), "tester:177");
+  EXPECT_EQ(run({}, {}), "ecu:177");                                  // nothing written this time
+  EXPECT_EQ(run({writeTester, writeConsole}, {4, 4}), "ecu:177");      // the last value counts
+  EXPECT_EQ(run({writeConsole, writeTester}, {4, 4}), "tester:177");
+  EXPECT_EQ(run({shortWrite}, {sizeof shortWrite}), "ecu:177");        // a cut packet writes nothing
+}
+
 }  // namespace
 }  // namespace vq::emu

@@ -9,43 +9,10 @@ namespace vq::emu {
 
 namespace {
 
-constexpr uint8_t kStart = 0xB1;
 constexpr uint8_t kFamilyCan = 1;
 constexpr uint8_t kRegCprocon = 0x29;
 constexpr uint8_t kPtypeJ1939 = 2;
 constexpr uint8_t kPtypeTp20 = 3;
-
-class CanVehiclePeer : public BusPeer {
- public:
-  void OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) override {
-    if (bus_) bus_->OnFrameSent(board, header, bytes);
-  }
-  void OnImageSent(EmulatedBoard& board, uint8_t flags, const EventRecord& image) override {
-    if (bus_) bus_->OnImageSent(board, flags, image);
-  }
-  void OnRawBytesSent(EmulatedBoard& board, const std::vector<uint8_t>& bytes) override {
-    if (bus_) bus_->OnRawBytesSent(board, bytes);
-  }
-  void OnPacket(EmulatedBoard& board, const uint8_t* packet, size_t length) override {
-    if (length >= 3 && packet[0] == kStart && packet[2] == kFamilyCan) {
-      switch (board.Register(kRegCprocon) & 7) {
-        case kPtypeJ1939:
-          bus_ = MakeJ1939Bus();
-          break;
-        case kPtypeTp20:
-          bus_ = MakeTp20Bus();
-          break;
-        default:
-          bus_ = MakeCanBusPeer();
-          break;
-      }
-    }
-    if (bus_) bus_->OnPacket(board, packet, length);
-  }
-
- private:
-  std::shared_ptr<BusPeer> bus_;
-};
 
 }  // namespace
 
@@ -63,6 +30,16 @@ std::shared_ptr<CanEngine> MakeTp20Bus() {
   return engine;
 }
 
-std::shared_ptr<BusPeer> MakeCanVehiclePeer() { return std::make_shared<CanVehiclePeer>(); }
+ModePeers::DownloadMatcher StartedWithPtype(uint8_t ptype) {
+  return [ptype](uint8_t, uint8_t family, const StartDownload&, const EmulatedBoard& board) {
+    return family == kFamilyCan && (board.Register(kRegCprocon) & 7) == ptype;
+  };
+}
+
+void AddCanBuses(ModePeers& peers) {
+  peers.AddForDownload(StartedWithPtype(kPtypeJ1939), [] { return MakeJ1939Bus(); });
+  peers.AddForDownload(StartedWithPtype(kPtypeTp20), [] { return MakeTp20Bus(); });
+  peers.Add(StartedInFamily(kFamilyCan), MakeCanBusPeer);
+}
 
 }  // namespace vq::emu

@@ -49,7 +49,7 @@ std::shared_ptr<BusPeer> MakeDefaultPeer() {
   peers->Add(StartedAs(2, 0xC3), ObdTesterPeer::MakeRepeating);  // the ECU simulator, ISO 9141-2
   peers->Add(StartedAs(2, 0xC1), ObdTesterPeer::MakeRepeating);  // the ECU simulator, ISO 14230
   for (uint8_t mode : {0x82, 0xA2}) peers->Add(StartedAs(2, mode), [] { return std::make_shared<LinSlavePeer>(); });
-  peers->Add(StartedInFamily(1), MakeCanVehiclePeer);
+  AddCanBuses(*peers);
   peers->Add(StartedAs(2, kStartModeUserFrame), [] { return std::make_shared<UserFramePeer>(); });
   peers->Add(StartedAs(2, kStartModeSciHalfDuplex), [] { return std::make_shared<SciPeer>(); });
   peers->Add(StartedAs(2, kStartModeSciDuplex), [] { return std::make_shared<SciPeer>(); });

@@ -76,7 +76,7 @@ void CDialogTP20::BuildControls() {
   for (const auto& r : rows) {
     f->addWidget(new QLabel(Utf8(r.name), frames), row, 0);
     QWidget* cells[] = {P::MakeHexEdit(r.id, 3, frames), P::MakeReadOnlyEdit(r.dlc, frames, 30),
-                        P::MakeHexEdit(r.data, 23, frames)};
+                        P::MakeHexEdit(r.data, 0, frames)};
     cells[0]->setMaximumWidth(50);
     for (int col = 0; col < 3; ++col) {
       f->addWidget(cells[col], row, col + 1);

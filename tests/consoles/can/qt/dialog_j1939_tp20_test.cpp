@@ -234,6 +234,16 @@ TEST_F(DialogTp20Test, ControlsDefaultsAndSize) {
   Type(1229, "16");
   EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"BSIZ Range: 0-15"});
   EXPECT_EQ(Control<QLineEdit>(1229)->text(), "15");
+
+  // A ninth byte typed with blanks is refused with the box, and every frame's data edit shows its
+  // eight bytes as the console writes them, the last blank included.
+  for (int id : {1060, 1235, 1238, 1121, 1120}) {
+    SCOPED_TRACE(id);
+    boxes_->Clear();
+    Type(id, "10 00 02 1A 9B 01 02 03 04");
+    EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"DLC: 1 to 8 bytes !"});
+    EXPECT_EQ(Control<QLineEdit>(id)->text().toStdString(), "10 00 02 1A 9B 01 02 03 ");
+  }
 }
 
 TEST_F(DialogTp20Test, ChannelSetUpAndOneExchangeWithTheEcu) {

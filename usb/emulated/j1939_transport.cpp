@@ -96,7 +96,7 @@ void J1939Sender::OnFrame(const CanFrame& frame, const J1939Out& out) {
 void J1939Sender::OnTick(const J1939Out& out) {
   if (!active_) return;
   if (bam_) {
-    SendPacket(nextBam_++, out);
+    SendPacket(static_cast<uint8_t>(nextBam_++), out);
     if (nextBam_ > packets_) active_ = false;
     return;
   }

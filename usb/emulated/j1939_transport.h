@@ -93,7 +93,7 @@ class J1939Sender {
   uint32_t dtId_ = 0;
   std::vector<uint8_t> bytes_;
   uint8_t packets_ = 0;
-  uint8_t nextBam_ = 1;
+  int nextBam_ = 1;  // counted past 255: the last packet of a 255-packet BAM ends it
   bool waitingAck_ = false;
   int packetsSent_ = 0;
   std::chrono::milliseconds t3_{0};

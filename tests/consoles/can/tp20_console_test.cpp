@@ -192,6 +192,12 @@ TEST(Tp20Answers, WhichReceivedFramesAreAnswered) {
   const uint8_t setup[] = {0x1F, 0xC0, 0x00, 0x10, 0x00, 0x03, 0x01};
   emu::EventRecord error{};
   error[3] = 0x30;
+  // Bytes the DLC does not cover were not received: a stale 0xC0 or 0xA0 there asks for nothing.
+  const auto shortened = [](uint16_t id, Bytes data, uint8_t dlc) {
+    CanFrameImage f = CanFrameImage::Standard(id, static_cast<uint8_t>(data.size()), data.data());
+    SetFrameDlc(f, dlc);
+    return Received(f);
+  };
   struct Case {
     const char* name;
     emu::EventRecord event;
@@ -199,6 +205,9 @@ TEST(Tp20Answers, WhichReceivedFramesAreAnswered) {
   } cases[] = {
       {"set-up", standard(0x200, {0x1F, 0xC0, 0x00, 0x10, 0x00, 0x03, 0x01}), &a.setupResponse},
       {"set-up for another ECU", standard(0x200, {0x01, 0xC0, 0x00, 0x10, 0x00, 0x03, 0x01}), nullptr},
+      {"set-up response on 0x200", standard(0x200, {0x1F, 0xD0, 0x00, 0x03, 0x2E, 0x03, 0x01}), nullptr},
+      {"set-up of one byte", shortened(0x200, {0x1F, 0xC0}, 1), nullptr},
+      {"empty frame on 0x32E", shortened(0x32E, {0xA0}, 0), nullptr},
       {"parameters", standard(0x32E, {0xA0, 0x0F, 0x8A, 0xFF, 0x32, 0xFF}), &a.parametersResponse},
       {"channel test", standard(0x32E, {0xA3}), &a.parametersResponse},
       {"parameters response", standard(0x32E, {0xA1, 0x0F}), nullptr},

@@ -233,30 +233,40 @@ class Tp20BoardTest : public CanBoardFixture {
   Tp20Console console_{timers_};
 };
 
-TEST_F(Tp20BoardTest, DefaultDownloadPacketForPacket) {
+TEST_F(Tp20BoardTest, DefaultDownloadPacketForPacketAsTesterAndAsEcu) {
   constexpr auto R = RegisterWritePacket;
   constexpr auto T = BlockWritePacket;
   const PacketBytes zero{0, 0, 0, 0};
   const PacketBytes ones{0xFF, 0xFF, 0xFF, 0xFF};
   const PacketBytes mask{0xE8, 0xFF, 0, 0};
-  const auto connection = console_.connectionSetup.Bytes();
-  const auto ack = console_.ack.Bytes();
-  EXPECT_EQ(connection[0], 0xB8);  // 0x32E << 2
-  EXPECT_EQ(connection[1], 0x0C);
-  const std::vector<PacketBytes> expected = {
-      R(0x17, 0xFC), R(0x3B, 0x00), R(0x05, 0x00), R(0x01, 0x95),
-      R(0x12, 0x03), R(0x13, 0x00), R(0x1A, 0xC1), R(0x1B, 0xFC), R(0x1C, 0x05),
-      R(0x1D, 0x03), R(0x1E, 0x00), R(0x1F, 0xF0), R(0x20, 0xFF), R(0x21, 0xFF), R(0x22, 0xFF),
-      R(0x28, 0x3F), R(0x29, 0x83),
-      R(0x64, 20), R(0x65, 50), R(0x66, 20),
-      T(0x09, mask), T(0x0A, mask), T(0x0B, mask),
-      T(0x0C, {0x00, 0x60, 0, 0}), T(0x0D, {0xE0, 0x43, 0, 0}),  // 300 and 21F
-      T(0x0E, zero), T(0x0F, zero), T(0x10, zero), T(0x11, zero), T(0x12, zero), T(0x13, zero),
-      T(0x1C, ones), T(0x1D, ones),
-      T(0x29, {0x01, 0x0F, 0x3A, 0x00}), T(0x24, PacketBytes(connection.begin(), connection.end())),
-      T(0x25, PacketBytes(ack.begin(), ack.end()))};
-  ASSERT_EQ(console_.WriteTP20Registers(), 1);
-  EXPECT_EQ(board().WrittenPackets(), expected);
+  // 0x32E, DLC 6, A0 0F 8A FF 32 FF in both roles.
+  const PacketBytes connection{0xB8, 0x0C, 0, 0, 0x06, 0, 0xA0, 0x0F, 0x8A, 0xFF, 0x32, 0xFF, 0, 0, 0, 0};
+  struct Case {
+    bool ecu;
+    PacketBytes f0, f1;  // tester: 300, 21F; ECU: 32E, 200
+    PacketBytes ack;     // B0 from the role's own identifier
+  } cases[] = {
+      {false, {0x00, 0x60, 0, 0}, {0xE0, 0x43, 0, 0}, {0xB8, 0x0C, 0, 0, 0x01, 0, 0xB0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {true, {0xC0, 0x65, 0, 0}, {0x00, 0x40, 0, 0}, {0x00, 0x0C, 0, 0, 0x01, 0, 0xB0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ecu ? "ECU" : "tester");
+    console_.LoadDefaultSettings(c.ecu);
+    board().ClearLog();
+    const std::vector<PacketBytes> expected = {
+        R(0x17, 0xFC), R(0x3B, 0x00), R(0x05, 0x00), R(0x01, 0x95),
+        R(0x12, 0x03), R(0x13, 0x00), R(0x1A, 0xC1), R(0x1B, 0xFC), R(0x1C, 0x05),
+        R(0x1D, 0x03), R(0x1E, 0x00), R(0x1F, 0xF0), R(0x20, 0xFF), R(0x21, 0xFF), R(0x22, 0xFF),
+        R(0x28, 0x3F), R(0x29, 0x83),
+        R(0x64, 20), R(0x65, 50), R(0x66, 20),
+        T(0x09, mask), T(0x0A, mask), T(0x0B, mask),
+        T(0x0C, c.f0), T(0x0D, c.f1),
+        T(0x0E, zero), T(0x0F, zero), T(0x10, zero), T(0x11, zero), T(0x12, zero), T(0x13, zero),
+        T(0x1C, ones), T(0x1D, ones),
+        T(0x29, {0x01, 0x0F, 0x3A, 0x00}), T(0x24, connection), T(0x25, c.ack)};
+    ASSERT_EQ(console_.WriteTP20Registers(), 1);
+    EXPECT_EQ(board().WrittenPackets(), expected);
+  }
 }
 
 TEST_F(Tp20BoardTest, WorkerAnswersSetUpAndParametersButNotTheirResponses) {

@@ -185,8 +185,10 @@ void ConsoleDialog::OnBnClickedSetAndRun() {
   }
   OnRunStarting();
   if (!StartWorker(Worker(), WorkerHighestPriority())) {
-    // No worker to send the stop packet: send it here so the engine does not keep running.
+    // No worker to send the stop packet: send it here so the engine does not keep running; the
+    // timers started for the run stop with it.
     SendStopCommand();
+    StopConsoleTimers();
     UpdateDeviceStatus();
     return;
   }

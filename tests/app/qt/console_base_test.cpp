@@ -45,6 +45,7 @@ class TestConsole : public ConsoleDialog {
   QTimer* LoopTimer() { return loopTimer_; }
   int workerEndedCalls = 0;
   bool failDownload = false;
+  bool noWorker = false;  // the worker cannot be started
 
   void OnWorkerEnded() override {
     ++workerEndedCalls;
@@ -55,6 +56,7 @@ class TestConsole : public ConsoleDialog {
   bool DownloadRegisters() override { return !failDownload && WriteRegister(0x20, 0x55) != 0; }
   StartCommandBytes StartCommand() const override { return {0x83, 0x02, 0x00}; }
   WorkerBody Worker() override {
+    if (noWorker) return WorkerBody();
     return [] { return RunExchangeLoop(WorkerHooks{}); };
   }
   void OnRunStarting() override { loopTimer_->start(); }
@@ -245,6 +247,17 @@ TEST_F(ConsoleBaseTest, StartRefusals) {
   EXPECT_EQ(boxes_->Calls()[0].caption, "Error");
   EXPECT_TRUE(PacketsOf(CMD_START).empty());
   EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  EXPECT_FALSE(main_->TraceTimerActive());
+
+  // A worker that cannot start: the engine is told to stop, and the console's own timers, started
+  // for the run, stop with it.
+  console->failDownload = false;
+  console->noWorker = true;
+  emu::Board(0).ClearLog();
+  console->OnBnClickedSetAndRun();
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  EXPECT_EQ(PacketsOf(CMD_STOP).size(), 1u);
+  EXPECT_FALSE(console->LoopTimer()->isActive());
   EXPECT_FALSE(main_->TraceTimerActive());
 }
 

@@ -17,6 +17,7 @@ void LogicAnalyser::ResetChoices() {
   timeScaleIndex_ = kLogicDefaultTimeScaleIndex;
   firstIndex_ = 0;
   scrollPosition_ = 0;
+  scrollMaximum_ = -1;
   Recompute();
 }
 
@@ -63,6 +64,7 @@ void LogicAnalyser::SetTimeScaleIndex(int index) {
   timeScaleIndex_ = index;
   firstIndex_ = 0;
   scrollPosition_ = 0;
+  scrollMaximum_ = -1;
   Invalidate();
 }
 
@@ -72,6 +74,7 @@ void LogicAnalyser::SetViewSize(int width, int height) {
   height_ = height;
   firstIndex_ = 0;
   scrollPosition_ = 0;
+  scrollMaximum_ = -1;
   Invalidate();
 }
 
@@ -102,10 +105,15 @@ const WavePicture& LogicAnalyser::Picture() {
 
 int LogicAnalyser::VisibleEdges() { return std::max(1, Picture().visibleEdges); }
 
-int LogicAnalyser::ScrollMaximum() { return capture_.Count() / VisibleEdges() + 1; }
+int LogicAnalyser::ScrollMaximum() {
+  scrollMaximum_ = capture_.Count() / VisibleEdges() + 1;
+  return scrollMaximum_;
+}
 
 void LogicAnalyser::ScrollTo(int position) {
-  const int maximum = ScrollMaximum();
+  // The bar's own range, not one from the edges that fit where the view happens to be now: a
+  // position always shows the same part of the capture, and the bar's end reaches its end.
+  const int maximum = scrollMaximum_ < 0 ? ScrollMaximum() : scrollMaximum_;
   position = std::clamp(position, 0, maximum);
   scrollPosition_ = position;
   const int64_t first =
@@ -119,6 +127,7 @@ void LogicAnalyser::RestartDecoding() {
   timeline_.Reset();
   firstIndex_ = 0;
   scrollPosition_ = 0;
+  scrollMaximum_ = -1;
   Invalidate();
 }
 

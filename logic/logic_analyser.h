@@ -79,7 +79,8 @@ class LogicAnalyser : public ControlEventSink {
   // ---- The view ------------------------------------------------------------------------------
   void SetViewSize(int width, int height);
   int FirstIndex() const { return firstIndex_; }
-  // The scroll bar: range 0..ScrollMaximum(), page 1.
+  // The scroll bar: range 0..ScrollMaximum(), page 1. The range is kept as given: positions map
+  // on it until it is asked again (the edges that fit the lanes vary along the capture).
   int ScrollMaximum();
   int ScrollPosition() const { return scrollPosition_; }
   // Moves to a scroll position (clamped): the first edge shown is position x (count / (max + 1)),
@@ -138,6 +139,7 @@ class LogicAnalyser : public ControlEventSink {
   int height_ = 0;
   int firstIndex_ = 0;
   int scrollPosition_ = 0;
+  int scrollMaximum_ = -1;  // the range last given to the scroll bar; -1: none yet
   int shownCount_ = 0;
   bool blinkShown_ = false;
 };

@@ -174,7 +174,12 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
       line.push_back({ToInt(x), other});
       if (after != other) line.push_back({ToInt(x), after});
       while (mi < marks.size() && marks[mi].edge <= l) ++mi;
+      const size_t firstInColumn = mi;
       if (mi < marks.size() && marks[mi].edge <= k) addLabel(marks[mi]);
+      // The column's last edge starts the one interval that leaves it: a gap or break there may
+      // be wide enough for a label of its own.
+      while (mi < marks.size() && marks[mi].edge < k) ++mi;
+      if (mi != firstInColumn && mi < marks.size() && marks[mi].edge == k) addLabel(marks[mi]);
       while (mi < marks.size() && marks[mi].edge <= k) ++mi;
       j = jk;
       l = k;

@@ -64,5 +64,29 @@ TEST(LogicAnalyser, ScrollingStartsOnAnEvenEdgeAndTheTimerBlinksTheCount) {
   EXPECT_FALSE(analyser.OnTimer().repaint);
 }
 
+TEST(LogicAnalyser, ScrollPositionsMapOnTheRangeTheScrollBarWasGiven) {
+  // 6,000 edges one bit apart, then 2,000 ten bits apart: far fewer edges fit the lanes at the
+  // end of the capture than at its start.
+  std::vector<uint32_t> stamps(8000);
+  for (size_t i = 1; i < stamps.size(); ++i) stamps[i] = stamps[i - 1] + (i < 6000 ? 60u : 600u);
+  LogicAnalyser analyser;
+  analyser.SetViewSize(820, 427);
+  analyser.Capture().Assign(stamps.data(), static_cast<int>(stamps.size()));
+  const int maximum = analyser.ScrollMaximum();  // the range the bar shows: 0..maximum
+  ASSERT_GT(maximum, 3);
+  const int step = 8000 / (maximum + 1);
+
+  // Every position of the bar shows the same part of the capture, wherever the view was before.
+  analyser.ScrollTo(maximum);
+  EXPECT_EQ(analyser.FirstIndex(), (maximum * step) & ~1);
+  analyser.Picture();  // painted at the end, where few edges fit
+  analyser.ScrollTo(maximum - 1);
+  EXPECT_EQ(analyser.ScrollPosition(), maximum - 1);
+  EXPECT_EQ(analyser.FirstIndex(), ((maximum - 1) * step) & ~1);
+  analyser.Picture();
+  analyser.ScrollTo(maximum);
+  EXPECT_EQ(analyser.FirstIndex(), (maximum * step) & ~1);
+}
+
 }  // namespace
 }  // namespace vq

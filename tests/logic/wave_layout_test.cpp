@@ -152,5 +152,21 @@ TEST(WavePicture, AMillionEdgesInViewCostOnlyThePixelsShown) {
   EXPECT_LT(laid.pic.visibleEdges, 170000);
 }
 
+TEST(WavePicture, ALongGapIsLabelledAlsoWhenItStartsInAColumnOfSeveralCharacters) {
+  // At 10 ms per 5 pixels (2 ms a pixel column), ten 0xFF characters 100 us apart share the
+  // first columns; then 1.5 s of idle line, then one more character.
+  std::vector<uint32_t> ticks;
+  for (int i = 0; i < 10; ++i) {
+    if (i > 0) ticks.push_back(540 + 63);  // stop bit, the rest of the character and 100 us
+    ticks.push_back(60);                   // the start bit: the only low of 0xFF
+  }
+  ticks.push_back(540 + 937500);  // 1.5 s idle
+  ticks.push_back(60);
+  const Laid laid = Lay(FromIntervals(ticks), kLogicNoParity, 0, 10000);
+  bool found = false;
+  for (const std::string& text : laid.texts) found = found || text.rfind("1500.", 0) == 0;
+  EXPECT_TRUE(found) << ::testing::PrintToString(laid.texts);
+}
+
 }  // namespace
 }  // namespace vq

@@ -17,21 +17,12 @@
 
 #include "app/qt/control_binder.h"
 #include "app/qt/list_message.h"
-#include "app/qt/main_dialog.h"
-#include "app/qt/main_frame.h"
 #include "consoles/serial/qt/dialog_14230.h"
 #include "app/qt/qt_console_timers.h"
-#include "consoles/serial/qt/serial_consoles.h"
-#include "tests/support/app_fixture.h"
-#include "tests/support/board_packets.h"
+#include "tests/consoles/serial/qt/uart_dialog_fixture.h"
 
 namespace vq::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-constexpr auto R = RegisterWritePacket;
-constexpr auto T = BlockWritePacket;
 
 // Everything Set and Run writes with the console's defaults, up to the start packet.
 std::vector<Bytes> DefaultSetAndRunPackets() {
@@ -51,46 +42,10 @@ std::vector<Bytes> DefaultSetAndRunPackets() {
   };
 }
 
-class Dialog14230Test : public AppQtTest {
+class Dialog14230Test : public UartDialogTest<CDialog14230> {
  protected:
-  void SetUp() override {
-    AppQtTest::SetUp();
-    emu::SetLatencyMs(1);  // the worker polls without sleeping; spare the shared cores
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    frame_ = std::make_unique<CMainFrame>();
-    RegisterSerialConsoles(*frame_->MainDialog());
-    frame_->show();
-  }
-  void TearDown() override {
-    StopWorker(UiEventPump());
-    frame_.reset();
-    AppQtTest::TearDown();
-  }
-
-  CDialogMainA& Main() { return *frame_->MainDialog(); }
-
   // Presses the main dialog's "ISO14230(KWP2000)" button.
-  CDialog14230* Open() {
-    Main().Button(1003)->click();
-    return qobject_cast<CDialog14230*>(Main().Console(1003));
-  }
-
-  template <typename W = QWidget>
-  W* Control(int id) {
-    return console_->findChild<W*>(QString::number(id));
-  }
-  void Click(int id) { Control<QPushButton>(id)->click(); }
-  bool Enabled(int id) { return Control(id)->isEnabled(); }
-
-  // The list's cells of one row.
-  QStringList Row(int row) {
-    QStringList cells;
-    for (int column = 0; column < 8; ++column) {
-      QTableWidgetItem* cell = Main().List()->item(row, column);
-      cells << (cell ? cell->text() : QString());
-    }
-    return cells;
-  }
+  CDialog14230* Open() { return UartDialogTest::Open(1003); }
 
   // The frames the ECU received, as bytes after the header word.
   static std::vector<Bytes> BusFrames() {
@@ -98,9 +53,6 @@ class Dialog14230Test : public AppQtTest {
     for (const emu::FifoFrame& frame : emu::Board().FifoFrames()) frames.push_back(frame.bytes);
     return frames;
   }
-
-  std::unique_ptr<CMainFrame> frame_;
-  CDialog14230* console_ = nullptr;
 };
 
 TEST_F(Dialog14230Test, ControlsCaptionsAndDefaults) {

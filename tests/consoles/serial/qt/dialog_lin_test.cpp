@@ -15,54 +15,26 @@
 
 #include "app/hex_text.h"
 #include "app/qt/list_message.h"
-#include "app/qt/main_dialog.h"
-#include "app/qt/main_frame.h"
 #include "consoles/serial/lin_id_table.h"
 #include "consoles/serial/qt/dialog_lin.h"
 #include "consoles/serial/qt/edit_id_table.h"
-#include "consoles/serial/qt/serial_consoles.h"
-#include "tests/support/app_fixture.h"
-#include "tests/support/board_packets.h"
+#include "tests/consoles/serial/qt/uart_dialog_fixture.h"
 #include "usb/emulated/lin_slave_peer.h"
 #include "usb/emulated/mode_peers.h"
 
 namespace vq::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 constexpr int kLinButton = 1160;
 
-class DialogLinTest : public AppQtTest {
+class DialogLinTest : public UartDialogTest<CDiaglogLin> {
  protected:
-  void SetUp() override {
-    AppQtTest::SetUp();
-    emu::SetLatencyMs(1);  // the worker polls without sleeping; spare the shared cores
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    frame_ = std::make_unique<CMainFrame>();
-    RegisterSerialConsoles(*frame_->MainDialog());
-    frame_->show();
-  }
-  void TearDown() override {
-    StopWorker(UiEventPump());
-    frame_.reset();
-    AppQtTest::TearDown();
-  }
+  CDiaglogLin* Open() { return UartDialogTest::Open(kLinButton); }
 
-  CDialogMainA& Main() { return *frame_->MainDialog(); }
-  CDiaglogLin* Open() {
-    Main().Button(kLinButton)->click();
-    return qobject_cast<CDiaglogLin*>(Main().Console(kLinButton));
-  }
-
-  template <typename W = QWidget>
-  W* Control(int id) {
-    return console_->findChild<W*>(QString::number(id));
-  }
   template <typename W = QWidget>
   W* EditorControl(int id) {
     return console_->IdTableEditor()->findChild<W*>(QString::number(id));
   }
-  void Click(int id) { Control<QPushButton>(id)->click(); }
   void ClickEditor(int id) { EditorControl<QPushButton>(id)->click(); }
   QString Cell(int row, int column) { return console_->IdList()->item(row, column)->text(); }
 
@@ -80,20 +52,6 @@ class DialogLinTest : public AppQtTest {
     }
     return nullptr;
   }
-
-  // Whether the monitor shows a row with this direction ("OUT"/"IN") and these data bytes.
-  bool MonitorShows(const QString& direction, const QString& data) {
-    CListMessage* list = Main().List();
-    for (int row = 0; row < list->rowCount(); ++row) {
-      const QTableWidgetItem* dir = list->item(row, 1);
-      const QTableWidgetItem* bytes = list->item(row, 6);
-      if (dir && bytes && dir->text() == direction && bytes->text() == data) return true;
-    }
-    return false;
-  }
-
-  std::unique_ptr<CMainFrame> frame_;
-  CDiaglogLin* console_ = nullptr;
 };
 
 TEST_F(DialogLinTest, ControlsListAndDefaults) {

@@ -15,87 +15,38 @@
 #include <memory>
 
 #include "app/qt/list_message.h"
-#include "app/qt/main_dialog.h"
-#include "app/qt/main_frame.h"
 #include "consoles/serial/j1850_registers.h"
 #include "consoles/serial/qt/dialog_vpw.h"
 #include "app/qt/qt_console_timers.h"
-#include "consoles/serial/qt/serial_consoles.h"
-#include "tests/support/app_fixture.h"
-#include "tests/support/board_packets.h"
+#include "tests/consoles/serial/qt/uart_dialog_fixture.h"
 #include "usb/include/j1850_crc.h"
 
 namespace vq::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using namespace j1850_ids;
 
-constexpr auto R = RegisterWritePacket;
-constexpr auto T = BlockWritePacket;
 constexpr auto W = DataWritePacket;
 
-
-QString HexText(const Bytes& bytes) {
-  QString text;
-  for (uint8_t b : bytes) text += QStringLiteral("%1 ").arg(b, 2, 16, QChar('0')).toUpper();
-  return text;
-}
-
-class DialogVpwTest : public AppQtTest, public ::testing::WithParamInterface<bool> {
+class DialogVpwTest : public UartDialogTest<CDialogVpw>, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override {
-    AppQtTest::SetUp();
-    emu::SetLatencyMs(1);  // the worker polls without sleeping; spare the shared cores
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    frame_ = std::make_unique<CMainFrame>();
-    RegisterSerialConsoles(*frame_->MainDialog());
-    frame_->show();
-  }
-  void TearDown() override {
-    StopWorker(UiEventPump());
-    frame_.reset();
-    AppQtTest::TearDown();
-  }
-
   bool Pwm() const { return GetParam(); }
   int ButtonId() const { return Pwm() ? 1008 : 1007; }
   uint8_t First() const { return Pwm() ? 0x61 : 0x68; }
-  CDialogMainA& Main() { return *frame_->MainDialog(); }
 
-  CDialogVpw* Open() {
-    Main().Button(ButtonId())->click();
-    return qobject_cast<CDialogVpw*>(Main().Console(ButtonId()));
-  }
+  CDialogVpw* Open() { return UartDialogTest::Open(ButtonId()); }
 
-  template <typename W = QWidget>
-  W* Control(int id) {
-    return console_->findChild<W*>(QString::number(id));
-  }
-  void Click(int id) { Control<QPushButton>(id)->click(); }
-  bool Enabled(int id) { return Control(id)->isEnabled(); }
   QString Text(int id) { return Control<QLineEdit>(id)->text(); }
   QStringList Lines(int id) {
     QStringList lines;
     for (int row = 0; row < Control<QListWidget>(id)->count(); ++row) lines << Control<QListWidget>(id)->item(row)->text();
     return lines;
   }
-  QStringList Row(int row) {
-    QStringList cells;
-    for (int column = 0; column < 8; ++column) {
-      QTableWidgetItem* cell = Main().List()->item(row, column);
-      cells << (cell ? cell->text() : QString());
-    }
-    return cells;
-  }
   QStringList BitCells() {
     QStringList cells;
     for (int column = 1; column <= 8; ++column) cells << console_->HeaderBits().item(0, column)->text();
     return cells;
   }
-
-  std::unique_ptr<CMainFrame> frame_;
-  CDialogVpw* console_ = nullptr;
 };
 
 TEST_P(DialogVpwTest, ControlsCaptionsAndDefaults) {

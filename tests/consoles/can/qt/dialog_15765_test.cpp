@@ -17,14 +17,12 @@
 #include <memory>
 
 #include "app/qt/list_message.h"
-#include "app/qt/main_dialog.h"
-#include "app/qt/main_frame.h"
 #include "consoles/can/can_registers.h"
 #include "consoles/can/qt/can_consoles.h"
 #include "consoles/can/qt/dialog_15765.h"
 #include "app/qt/qt_console_timers.h"
 #include "tests/consoles/can/can_trace.h"
-#include "tests/support/app_fixture.h"
+#include "tests/support/console_window_fixture.h"
 #include "tests/consoles/can/can_packets.h"
 #include "usb/emulated/can_ecu_peer.h"
 #include "usb/emulated/can_engine.h"
@@ -42,39 +40,23 @@ std::vector<Bytes> DefaultSetAndRunPackets() {
   return packets;
 }
 
-class Dialog15765Test : public AppQtTest {
+class Dialog15765Test : public ConsoleWindowTest<CDialog15765> {
  protected:
-  void SetUp() override {
-    AppQtTest::SetUp();
-    emu::SetLatencyMs(1);  // the worker polls without sleeping; spare the shared cores
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
+  void RegisterConsoles(CDialogMainA& main) override { RegisterCanConsoles(main); }
+  // The CAN engine with the OBD ECU on its bus.
+  void PrepareBoard() override {
     g_MultiFrameSendPending.store(0);
     engine_ = std::make_shared<emu::CanEngine>();
     ecu_ = std::make_shared<emu::ObdEcuNode>();
     engine_->AddNode(ecu_);
     emu::Board().SetPeer(engine_);
-    frame_ = std::make_unique<CMainFrame>();
-    RegisterCanConsoles(*frame_->MainDialog());
-    frame_->show();
   }
   void TearDown() override {
-    StopWorker(UiEventPump());
-    frame_.reset();
+    ConsoleWindowTest::TearDown();
     g_MultiFrameSendPending.store(0);
-    AppQtTest::TearDown();
   }
 
-  CDialogMainA& Main() { return *frame_->MainDialog(); }
-  CDialog15765* Open() {
-    Main().Button(1006)->click();
-    return qobject_cast<CDialog15765*>(Main().Console(1006));
-  }
-  template <typename W = QWidget>
-  W* Control(int id) {
-    return console_->findChild<W*>(QString::number(id));
-  }
-  void Click(int id) { Control<QPushButton>(id)->click(); }
-  bool Enabled(int id) { return Control(id)->isEnabled(); }
+  CDialog15765* Open() { return ConsoleWindowTest::Open(1006); }
 
   using Seen = SeenCanFrame;
   static std::vector<Seen> Trace() { return CanTrace(); }
@@ -82,8 +64,6 @@ class Dialog15765Test : public AppQtTest {
 
   std::shared_ptr<emu::CanEngine> engine_;
   std::shared_ptr<emu::ObdEcuNode> ecu_;
-  std::unique_ptr<CMainFrame> frame_;
-  CDialog15765* console_ = nullptr;
 };
 
 TEST_F(Dialog15765Test, ControlsCaptionsDefaultsAndSize) {

@@ -2,26 +2,20 @@
 // two timers. The mailbox is watched directly (no worker takes the packet here).
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "consoles/serial/iso14230_console.h"
 #include "consoles/serial/kline_frame.h"
 #include "device/usb_link.h"
+#include "tests/consoles/serial/uart_consoles_fixture.h"
 
 namespace vq {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Range(size_t n, uint8_t first = 1) {
-  Bytes bytes(n);
-  std::iota(bytes.begin(), bytes.end(), first);
-  return bytes;
-}
-
-uint8_t Sum(const Bytes& bytes) { return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u)); }
+using test::Bytes;
+using test::Range;
+using test::Sum;
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -88,25 +82,8 @@ TEST(TesterPresentFrame, DefaultAndEmpty) {
 }
 
 // ---- The console -----------------------------------------------------------------------------
-class Iso14230ConsoleTest : public ::testing::Test {
+class Iso14230ConsoleTest : public test::MailboxTest {
  protected:
-  void SetUp() override {
-    g_ProtocolRunning = 1;  // as if a worker ran; nothing takes the packet
-    g_SendFrameRequest = 0;
-  }
-  void TearDown() override {
-    g_ProtocolRunning = 0;
-    g_SendFrameRequest = 0;
-  }
-  // The packet waiting in the mailbox.
-  Bytes Queued() const {
-    if (!g_SendFrameRequest.load()) return {};
-    const size_t length = g_TxFramePacket[2] | (g_TxFramePacket[3] << 8);
-    return Bytes(g_TxFramePacket, g_TxFramePacket + 4 + length);
-  }
-  // What the worker does: takes the packet.
-  void WorkerTakes() { g_SendFrameRequest = 0; }
-
   FakeConsoleTimers timers;
   Iso14230Console console{timers};
 };

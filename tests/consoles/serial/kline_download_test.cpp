@@ -14,6 +14,7 @@
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "usb/emulated/emulated_board.h"
+#include "tests/consoles/serial/uart_consoles_fixture.h"
 #include "tests/support/board_packets.h"
 
 namespace vq {
@@ -23,29 +24,10 @@ using Packet = std::vector<uint8_t>;
 
 constexpr auto R = test::RegisterWritePacket;
 constexpr auto T = test::BlockWritePacket;
+using test::Concat;
+using test::FixedPrefix;
 
-std::vector<Packet> FixedPrefix() { return {R(0x17, 0x00), R(0x3B, 0xFF), R(0x05, 0x00), R(0x01, 0x95)}; }
-
-std::vector<Packet> Concat(std::vector<std::vector<Packet>> parts) {
-  std::vector<Packet> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-class DownloadOnBoard : public ::testing::Test {
- protected:
-  void SetUp() override {
-    BindUsbEntryPoints(emu::EntryPoints());
-    emu::ResetBoards();
-    emu::SetLatencyMs(0);
-    g_DeviceNumber = 0;
-    ASSERT_EQ(OpenUsbDevice(), 1);
-    // Byte 3 of a register write is what the previous command left there.
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    emu::Board().ClearLog();
-  }
-  void TearDown() override { CloseUsbDevice(); }
-};
+class DownloadOnBoard : public test::BoardTest {};
 
 TEST_F(DownloadOnBoard, Iso14230DefaultsInOrder) {
   ASSERT_EQ(RunDownload(Iso14230Profile().downloadPlan(Iso14230Profile().defaultImage(), 0x00)), 1);

@@ -1,6 +1,6 @@
-// What the user-frame, SCI and UART test consoles' logic tests share: a mailbox watched directly
-// (a run flag set as if a worker ran, nothing taking the packet), and the emulated board bound as
-// the USB library for the downloads.
+// What the K-line family's logic tests share: a mailbox watched directly (a run flag set as if a
+// worker ran, nothing taking the packet), the emulated board bound as the USB library for the
+// downloads, and the packets every download of the family starts with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/usb_link.h"
+#include "tests/support/board_packets.h"
 #include "usb/emulated/emulated_board.h"
 
 namespace vq::test {
@@ -66,6 +67,7 @@ class BoardTest : public ::testing::Test {
     emu::SetLatencyMs(0);
     g_DeviceNumber = 0;
     ASSERT_EQ(OpenUsbDevice(), 1);
+    // Byte 3 of a register write is what the previous command left there.
     std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
     emu::Board().ClearLog();
   }
@@ -74,5 +76,21 @@ class BoardTest : public ::testing::Test {
     emu::ResetBoards();
   }
 };
+
+// The UART engine's reset, written before a console's download.
+inline std::vector<Bytes> EngineReset() {
+  return {RegisterWritePacket(0x0D, 0x00), RegisterWritePacket(0x0E, 0x20), RegisterWritePacket(0x0E, 0x00)};
+}
+// The fixed registers every download of the family begins with.
+inline std::vector<Bytes> FixedPrefix() {
+  return {RegisterWritePacket(0x17, 0x00), RegisterWritePacket(0x3B, 0xFF), RegisterWritePacket(0x05, 0x00),
+          RegisterWritePacket(0x01, 0x95)};
+}
+
+inline std::vector<Bytes> Concat(std::initializer_list<std::vector<Bytes>> parts) {
+  std::vector<Bytes> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 
 }  // namespace vq::test

@@ -6,6 +6,7 @@
 #include "app/console_captions.h"
 #include "app/hex_text.h"
 #include "consoles/serial/kline_download.h"
+#include "consoles/serial/kline_frame.h"
 #include "consoles/serial/kline_validators.h"
 #include "consoles/serial/kline_worker.h"
 #include "device/frame_layouts.h"
@@ -214,10 +215,7 @@ void Iso14230Console::ArmTesterPresent() {
 
 UiUpdate Iso14230Console::OnBnClickedSend() {
   UiUpdate update;
-  if (!g_ProtocolRunning.load()) {
-    return update.Box(texts::kPlugIn, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-  }
-  if (g_SendFrameRequest.load()) return update;
+  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
   if (testerArmed) {
     Timers().KillTimer(kTesterPresentTimerId);
     testerArmed = false;
@@ -233,10 +231,7 @@ UiUpdate Iso14230Console::OnBnClickedSend() {
 
 UiUpdate Iso14230Console::OnBnClickedSendWithInit() {
   UiUpdate update;
-  if (!g_ProtocolRunning.load()) {
-    return update.Box(texts::kPlugIn, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-  }
-  if (g_SendFrameRequest.load()) return update;
+  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
   QueueUartFrame(Iso14230FrameBytes(frame), initType);
   if (testerEnabled) ArmTesterPresent();
   update.Enable(kTesterEnable, false);  // back with Stop

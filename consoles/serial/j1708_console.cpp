@@ -120,10 +120,7 @@ UiUpdate J1708Console::OnOwnSelectionChanged(int id, int index) {
 
 UiUpdate J1708Console::OnBnClickedSend() {
   UiUpdate update;
-  if (!g_ProtocolRunning.load()) {
-    return update.Box(kPlugInDeviceText, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-  }
-  if (g_SendFrameRequest.load()) return update;
+  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
   QueueUartFrame(CurrentFrame(), kInitNone);
   return update;
 }

@@ -133,10 +133,7 @@ void Kw1281Console::ArmKeepAlive() {
 
 UiUpdate Kw1281Console::OnBnClickedSend() {
   UiUpdate update;
-  if (!g_ProtocolRunning.load()) {
-    return update.Box(kPlugInDeviceText, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-  }
-  if (g_SendFrameRequest.load()) return update;
+  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
   if (keepAliveEnabled) {
     // The keep-alive block and its answer come first.
     if (keepAliveWait.Blocks(g_TraceSequence.load())) return update;
@@ -157,10 +154,7 @@ UiUpdate Kw1281Console::OnBnClickedSend() {
 UiUpdate Kw1281Console::OnBnClickedInitialization() {
   UiUpdate update;
   g_KW1281LinkUp.store(0);
-  if (!g_ProtocolRunning.load()) {
-    return update.Box(kPlugInDeviceText, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-  }
-  if (g_SendFrameRequest.load()) return update;
+  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
   // An empty frame of the init kind: the chip sends the address at 5 baud and exchanges the key
   // bytes; the ECU's first block follows.
   QueueUartFrame({}, initType);

@@ -233,10 +233,7 @@ UiUpdate LinConsole::OnButton(int id) {
 
 UiUpdate LinConsole::OnBnClickedSend() {
   UiUpdate update;
-  if (!g_ProtocolRunning.load()) {
-    return update.Box(kPlugInDeviceText, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-  }
-  if (g_SendFrameRequest.load()) return update;
+  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
   // No checksum byte: the chip adds it.
   QueueUartFrame(MasterFrame(), kInitNone);
   return update;

@@ -96,10 +96,7 @@ UiUpdate SciConsole::OnOwnSelectionChanged(int id, int index) {
 
 UiUpdate SciConsole::OnBnClickedSend() {
   UiUpdate update;
-  if (!g_ProtocolRunning.load()) {
-    return update.Box(kPlugInDeviceText, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-  }
-  if (g_SendFrameRequest.load()) return update;
+  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
   QueueUartFrame(frame, kInitNone);
   return update;
 }

@@ -7,6 +7,7 @@
 #include "app/console_captions.h"
 #include "app/hex_text.h"
 #include "consoles/serial/kline_download.h"
+#include "consoles/serial/kline_frame.h"
 #include "consoles/serial/uart_test_profile.h"
 #include "device/frame_layouts.h"
 #include "device/usb_link.h"
@@ -140,10 +141,7 @@ UiUpdate UartTestConsole::OnOwnClicked(int id, bool checked) {
 
 UiUpdate UartTestConsole::OnBnClickedSend() {
   UiUpdate update;
-  if (!g_ProtocolRunning.load()) {
-    return update.Box(kPlugInDeviceText, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-  }
-  if (g_SendFrameRequest.load()) return update;
+  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
   const std::vector<uint8_t> packet = UartRawPacket(txData);
   QueueTxPacket(packet.data(), packet.size());
   return update;

@@ -149,10 +149,7 @@ UiUpdate UserModeConsole::OnOwnSelectionChanged(int id, int index) {
 
 UiUpdate UserModeConsole::Queue(uint8_t initKind) {
   UiUpdate update;
-  if (!g_ProtocolRunning.load()) {
-    return update.Box(kPlugInDeviceText, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-  }
-  if (g_SendFrameRequest.load()) return update;
+  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
   QueueUartFrame(DataFrame(), initKind);
   if (loop) {
     Timers().SetTimer(kUserLoopTimerId, std::max(loopPeriodMs, 1));

@@ -21,4 +21,14 @@ UiUpdate ReadLoopPeriod(const std::string& text, int& periodMs, const char* mini
   return update;
 }
 
+UiUpdate RaiseToMinimumPeriod(int controlId, int& periodMs, int minimumMs, const char* minimumText) {
+  UiUpdate update;
+  if (periodMs < minimumMs) {
+    periodMs = minimumMs;
+    update.SetText(controlId, std::to_string(periodMs));
+    update.Box(minimumText);
+  }
+  return update;
+}
+
 }  // namespace vq

@@ -1,4 +1,4 @@
-// The period edits of the KW1281 and user-mode consoles' loop and keep-alive timers.
+// The period edits of the K-line family's loop, tester-present, keep-alive and keep-wake timers.
 #pragma once
 
 #include <string>
@@ -12,5 +12,9 @@ int PeriodFieldValue(const std::string& text);
 
 // The loop period: a 0 becomes 1 with `minimumText` in a box; the edit keeps what was typed.
 UiUpdate ReadLoopPeriod(const std::string& text, int& periodMs, const char* minimumText);
+
+// A period edit losing the focus: a period below `minimumMs` becomes the minimum, the edit shows it
+// and `minimumText` comes in a box.
+UiUpdate RaiseToMinimumPeriod(int controlId, int& periodMs, int minimumMs, const char* minimumText);
 
 }  // namespace vq

@@ -5,6 +5,7 @@
 
 #include "app/console_captions.h"
 #include "app/hex_text.h"
+#include "consoles/serial/data_entry.h"
 #include "consoles/serial/kline_download.h"
 #include "consoles/serial/kline_frame.h"
 #include "consoles/serial/kline_validators.h"
@@ -34,12 +35,6 @@ using namespace iso14230_ids;
 namespace texts = iso14230_texts;
 
 namespace {
-
-// A period typed as decimal, kept within what a timer takes.
-int PeriodValue(const std::string& text) {
-  const int64_t value = LeadingDecimalValue(text);
-  return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX));
-}
 
 }  // namespace
 
@@ -133,14 +128,9 @@ UiUpdate Iso14230Console::OnOwnTextChanged(int id, const std::string& text) {
       // UpdateFrameHeader derives the format byte again: a CARB byte typed by the user becomes 0x68.
       return update.Append(UpdateFrameHeader());
     case kLoopPeriod:
-      loopPeriodMs = PeriodValue(text);
-      if (loopPeriodMs == 0) {
-        loopPeriodMs = 1;  // the edit keeps what was typed
-        update.Box(texts::kLoopMinimum);
-      }
-      return update;
+      return ReadLoopPeriod(text, loopPeriodMs, texts::kLoopMinimum);
     case kTesterPeriod:
-      testerPeriodMs = PeriodValue(text);
+      testerPeriodMs = PeriodFieldValue(text);
       return update;
     case kTesterData:
       update = ReadHexEdit(kTesterData, text, kTesterPresentMaxBytes, texts::kTesterTooLong,
@@ -166,12 +156,7 @@ UiUpdate Iso14230Console::OnOwnFocusLost(int id, const std::string& text) {
     case kData:
       return update.SetText(kData, HexBytesText(frame.data));
     case kTesterPeriod:
-      if (testerPeriodMs < kTesterPresentMinPeriodMs) {
-        testerPeriodMs = kTesterPresentMinPeriodMs;
-        update.SetText(kTesterPeriod, std::to_string(testerPeriodMs));
-        update.Box(texts::kTesterMinimum);
-      }
-      return update;
+      return RaiseToMinimumPeriod(kTesterPeriod, testerPeriodMs, kTesterPresentMinPeriodMs, texts::kTesterMinimum);
     case kTesterData:
       return update.SetText(kTesterData, HexBytesText(testerPresent.bytes));
     default:

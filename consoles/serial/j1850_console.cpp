@@ -6,6 +6,7 @@
 
 #include "app/console_captions.h"
 #include "app/hex_text.h"
+#include "consoles/serial/data_entry.h"
 #include "consoles/serial/j1850_worker.h"
 #include "consoles/serial/kline_frame.h"
 #include "consoles/serial/kline_panel.h"
@@ -385,7 +386,7 @@ UiUpdate J1850Console::OnOwnTextChanged(int id, const std::string& text) {
       keepWakeText = text;
       return UiUpdate();
     case kKeepWakePeriod:
-      keepWakePeriodMs = static_cast<int>(std::clamp<int64_t>(LeadingDecimalValue(text), 0, INT_MAX));
+      keepWakePeriodMs = PeriodFieldValue(text);
       return UiUpdate();
     default:
       return UiUpdate();
@@ -404,12 +405,8 @@ UiUpdate J1850Console::OnOwnFocusLost(int id, const std::string& /*text*/) {
     case kIfr3B1:
       return ShowIfr3(1);
     case kKeepWakePeriod:
-      if (keepWakePeriodMs > 0 && keepWakePeriodMs < kKeepWakeMinPeriodMs) {
-        keepWakePeriodMs = kKeepWakeMinPeriodMs;
-        update.SetText(kKeepWakePeriod, std::to_string(keepWakePeriodMs));
-        update.Box(texts::kKeepWakeMinimum);
-      }
-      return update;
+      if (keepWakePeriodMs <= 0) return update;  // no period: refused when the keep-wake starts
+      return RaiseToMinimumPeriod(kKeepWakePeriod, keepWakePeriodMs, kKeepWakeMinPeriodMs, texts::kKeepWakeMinimum);
     default:
       return update;
   }

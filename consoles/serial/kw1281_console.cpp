@@ -108,12 +108,8 @@ UiUpdate Kw1281Console::OnOwnFocusLost(int id, const std::string& /*text*/) {
     case kKeepAliveData:
       return update.SetText(kKeepAliveData, HexBytesText(keepAliveData));
     case kKeepAlivePeriod:
-      if (keepAlivePeriodMs < kKw1281KeepAliveMinPeriodMs) {
-        keepAlivePeriodMs = kKw1281KeepAliveMinPeriodMs;
-        update.SetText(kKeepAlivePeriod, std::to_string(keepAlivePeriodMs));
-        update.Box(texts::kKeepAliveMinimum);
-      }
-      return update;
+      return RaiseToMinimumPeriod(kKeepAlivePeriod, keepAlivePeriodMs, kKw1281KeepAliveMinPeriodMs,
+                                  texts::kKeepAliveMinimum);
     default:
       return update;
   }

@@ -6,12 +6,8 @@ namespace vq::emu {
 
 namespace {
 
-constexpr uint32_t kFunctional11 = 0x7DF;
-constexpr uint32_t kPhysical11 = 0x7E0;
-constexpr uint32_t kResponse11 = 0x7E8;
-constexpr uint32_t kFunctional29 = 0x18DB33F1;
-constexpr uint32_t kPhysical29 = 0x18DA10F1;
-constexpr uint32_t kResponse29 = 0x18DAF110;
+using namespace obd_can_ids;
+
 constexpr uint8_t kPadding = 0x55;
 
 CanFrame Padded(uint32_t id, bool extended, std::vector<uint8_t> bytes) {

@@ -25,6 +25,17 @@
 
 namespace vq::emu {
 
+// The OBD identifiers on CAN, 11-bit and 29-bit: a tester's functional and physical requests and
+// the ECU's answers.
+namespace obd_can_ids {
+constexpr uint32_t kFunctional11 = 0x7DF;
+constexpr uint32_t kPhysical11 = 0x7E0;
+constexpr uint32_t kResponse11 = 0x7E8;
+constexpr uint32_t kFunctional29 = 0x18DB33F1;
+constexpr uint32_t kPhysical29 = 0x18DA10F1;
+constexpr uint32_t kResponse29 = 0x18DAF110;
+}  // namespace obd_can_ids
+
 class ObdEcuNode : public CanNode {
  public:
   static constexpr uint32_t kBitRate = 500000;

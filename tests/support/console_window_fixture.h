@@ -61,7 +61,7 @@ class ConsoleWindowTest : public AppQtTest {
   void Click(int id) { Control<QPushButton>(id)->click(); }
   bool Enabled(int id) { return Control(id)->isEnabled(); }
 
-  // Connects, presses Set and Run and returns what was written up to and with the start packet.
+  // Presses Set and Run and returns what was written up to and with the start packet.
   std::vector<Bytes> SetAndRun(size_t expectedCount) {
     emu::Board().ClearLog();
     Click(1014);

@@ -162,13 +162,8 @@ TEST_F(Dialog14230Test, RunSendMonitorStopAndSave) {
   ASSERT_NE(console_, nullptr);
 
   // Set and Run: the engine reset, the download, the start packet, then the worker polls.
-  emu::Board().ClearLog();
-  Click(1014);
-  ASSERT_EQ(g_ProtocolRunning.load(), 1);
   const std::vector<Bytes> expected = DefaultSetAndRunPackets();
-  ASSERT_TRUE(emu::Board().WaitForWriteCount(expected.size(), 3000));
-  const std::vector<Bytes> written = emu::Board().WrittenPackets();
-  EXPECT_EQ(std::vector<Bytes>(written.begin(), written.begin() + expected.size()), expected);
+  ASSERT_EQ(SetAndRun(expected.size()), expected);
   EXPECT_TRUE(Main().TraceTimerActive());
   EXPECT_FALSE(Enabled(1014));
   for (int id : {1003, 1015, 1022}) EXPECT_TRUE(Enabled(id)) << id;
@@ -301,21 +296,7 @@ TEST_F(Dialog14230Test, WorkerEndingByItselfStopsTheTimers) {
 TEST_F(Dialog14230Test, EveryUpdateNamesControlsOfTheWindow) {
   console_ = Open();
   ASSERT_NE(console_, nullptr);
-  Iso14230Console& logic = console_->Logic();
-  const ControlBinder& binder = *console_->Binder();
-  std::vector<UiUpdate> updates{logic.UpdateControls(), logic.StopTimers()};
-  for (QWidget* control : console_->findChildren<QWidget*>()) {
-    const int id = ControlBinder::ControlId(control);
-    if (id < 0) continue;
-    for (const char* text : {"0", "999999", "C1 33"}) {
-      updates.push_back(logic.OnTextChanged(id, text));
-      updates.push_back(logic.OnFocusLost(id, text));
-    }
-    updates.push_back(logic.OnClicked(id, true));
-    updates.push_back(logic.OnClicked(id, false));
-    for (int index : {0, 1, 3}) updates.push_back(logic.OnSelectionChanged(id, index));
-  }
-  for (const UiUpdate& update : updates) EXPECT_EQ(binder.UnresolvedIds(update), std::vector<int>{});
+  ExpectEveryUpdateNamesControlsOfTheWindow(console_->Logic());
 }
 
 }  // namespace

@@ -99,9 +99,6 @@ TEST_P(DialogVpwTest, RunSendMonitorKeepWakeAndStop) {
   Click(kObd2Default);
 
   // Set and Run: the download, then the J1850 engine reset, then the start packet.
-  emu::Board().ClearLog();
-  Click(kSetAndRun);
-  ASSERT_EQ(g_ProtocolRunning.load(), 1);
   Bytes hdfilter(256, 0);
   hdfilter[0xF1] = 0x02;
   hdfilter[0x6B] = 0x04;
@@ -114,9 +111,7 @@ TEST_P(DialogVpwTest, RunSendMonitorKeepWakeAndStop) {
       R(0x0D, 0x00), R(0x0E, 0x10),
       {0xB1, 0x00, 0x04, 0x00},
   };
-  ASSERT_TRUE(emu::Board().WaitForWriteCount(expected.size(), 3000));
-  const std::vector<Bytes> written = emu::Board().WrittenPackets();
-  EXPECT_EQ(std::vector<Bytes>(written.begin(), written.begin() + expected.size()), expected);
+  ASSERT_EQ(SetAndRun(expected.size()), expected);
   EXPECT_TRUE(Main().TraceTimerActive());
   EXPECT_FALSE(Enabled(kSetAndRun));
   for (int id : {kStop, kSendFrame, kKeepWake}) EXPECT_TRUE(Enabled(id)) << id;

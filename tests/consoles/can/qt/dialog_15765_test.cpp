@@ -148,13 +148,8 @@ TEST_F(Dialog15765Test, RunRequestLongTransferVinAndStop) {
   ASSERT_NE(console_, nullptr);
 
   // Set and Run: the exact download, then the start packet; the worker polls.
-  emu::Board().ClearLog();
-  Click(1014);
-  ASSERT_EQ(g_ProtocolRunning.load(), 1);
   const std::vector<Bytes> expected = DefaultSetAndRunPackets();
-  ASSERT_TRUE(emu::Board().WaitForWriteCount(expected.size(), 3000));
-  const std::vector<Bytes> written = emu::Board().WrittenPackets();
-  EXPECT_EQ(std::vector<Bytes>(written.begin(), written.begin() + expected.size()), expected);
+  ASSERT_EQ(SetAndRun(expected.size()), expected);
   EXPECT_TRUE(Main().TraceTimerActive());
   EXPECT_FALSE(Enabled(1014));
   for (int id : {1003, 1015, 1016, 1271}) EXPECT_TRUE(Enabled(id)) << id;

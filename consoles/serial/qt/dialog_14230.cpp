@@ -14,26 +14,11 @@
 #include "app/qt/control_ids.h"
 #include "app/qt/edit_hex.h"
 #include "consoles/serial/qt/kline_register_panel.h"
+#include "consoles/serial/qt/user_frame_widgets.h"
 
 namespace vq {
 
 using namespace iso14230_ids;
-
-namespace {
-
-QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
-  auto* edit = Numbered(new QLineEdit(parent), id);
-  edit->setReadOnly(true);
-  return edit;
-}
-
-CEditHex* HexEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = Numbered(new CEditHex(parent), id);
-  if (maxLength > 0) edit->setMaxLength(maxLength);
-  return edit;
-}
-
-}  // namespace
 
 // The buttons, two a row.
 const std::vector<ConsoleButton> kButtons = {
@@ -73,13 +58,9 @@ void CDialog14230::BuildControls() {
   auto* frameGroup = new QGroupBox(QStringLiteral("ISO14230 Standard Frame Setup"), this);
   auto* frame = new QGridLayout(frameGroup);
   frame->addWidget(new QLabel(QStringLiteral("Init. Type:"), frameGroup), 0, 0);
-  auto* initType = Numbered(new QComboBox(frameGroup), kInitType);
-  for (const char* item : iso14230_texts::kInitTypeItems) initType->addItem(Utf8(item));
-  frame->addWidget(initType, 0, 1, 1, 3);
+  frame->addWidget(ItemsCombo(kInitType, iso14230_texts::kInitTypeItems, frameGroup), 0, 1, 1, 3);
   frame->addWidget(new QLabel(QStringLiteral("Frame Type:"), frameGroup), 1, 0);
-  auto* frameType = Numbered(new QComboBox(frameGroup), kFrameType);
-  for (const char* item : iso14230_texts::kFrameTypeItems) frameType->addItem(Utf8(item));
-  frame->addWidget(frameType, 1, 1, 1, 3);
+  frame->addWidget(ItemsCombo(kFrameType, iso14230_texts::kFrameTypeItems, frameGroup), 1, 1, 1, 3);
   frame->addWidget(Numbered(new QCheckBox(QStringLiteral("additional length byte"), frameGroup), kAdditionalLength),
                    2, 0, 1, 4);
   frame->addWidget(new QLabel(QStringLiteral("Fmt"), frameGroup), 3, 0);

@@ -1,6 +1,6 @@
-// Widgets the KW1281, J1708, user-mode, SCI and UART test windows build alike: numbered read-only
-// and hex edits, numbered combos from an item list, and a label that names the control beside it
-// (its buddy, so a screen reader reads the label for the control).
+// Widgets the serial consoles' windows build alike: numbered read-only and hex edits, numbered
+// combos from an item list, and a label that names the control beside it (its buddy, so a screen
+// reader reads the label for the control).
 #pragma once
 
 #include <QCheckBox>

@@ -21,14 +21,10 @@ namespace vq {
 using namespace iso14230_ids;
 
 // The buttons, two a row.
-const std::vector<ConsoleButton> kButtons = {
-    {kSetAndRun, "Set and Run", ButtonRole::kStart},
-    {kStop, "Stop", ButtonRole::kStop},
-    {kSend, "Send", ButtonRole::kRun},
+const std::vector<ConsoleButton> kButtons = SerialWindowButtons({
     {kSendWithInit, "Send with Initialization", ButtonRole::kRun},
     {kDefaultSet, "Default Set", ButtonRole::kAction},
-    {kExit, "Exit", ButtonRole::kExit},
-};
+});
 
 CDialog14230::CDialog14230(ConsoleHost* host)
     : ConsoleDialog(host, ConsoleEntryFor(ConsoleId::kIso14230).captions),

@@ -16,12 +16,7 @@ using namespace j1708_ids;
 
 namespace {
 
-const std::vector<ConsoleButton> kButtons = {
-    {kSetAndRun, "Set and Run", ButtonRole::kStart},
-    {kStop, "Stop", ButtonRole::kStop},
-    {kSend, "Send", ButtonRole::kRun},
-    {kExit, "Exit", ButtonRole::kExit},
-};
+const std::vector<ConsoleButton> kButtons = SerialWindowButtons();
 
 }  // namespace
 

@@ -20,14 +20,10 @@ namespace {
 
 const char* const kInitTypeItems[4] = {"000:no Init", "001:Fast Init.", "010:Slow Init", "011: User"};
 
-const std::vector<ConsoleButton> kButtons = {
-    {kSetAndRun, "Set and Run", ButtonRole::kStart},
-    {kStop, "Stop", ButtonRole::kStop},
-    {kSend, "Send", ButtonRole::kRun},
+const std::vector<ConsoleButton> kButtons = SerialWindowButtons({
     {kInitialization, "Initialization", ButtonRole::kRun},
     {kDefaultSet, "Default Set", ButtonRole::kAction},
-    {kExit, "Exit", ButtonRole::kExit},
-};
+});
 
 }  // namespace
 

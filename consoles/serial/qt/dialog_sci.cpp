@@ -20,13 +20,7 @@ namespace {
 
 const char* const kSciDataParityItems[3] = {"8 Bits ,NULL Parity", "8 Bits,EVEN", "8 Bits,ODD"};
 
-const std::vector<ConsoleButton> kButtons = {
-    {kSetAndRun, "Set and Run", ButtonRole::kStart},
-    {kStop, "Stop", ButtonRole::kStop},
-    {kSend, "Send", ButtonRole::kRun},
-    {kDefaultSet, "Default Set", ButtonRole::kAction},
-    {kExit, "Exit", ButtonRole::kExit},
-};
+const std::vector<ConsoleButton> kButtons = SerialWindowButtons({{kDefaultSet, "Default Set", ButtonRole::kAction}});
 
 }  // namespace
 

@@ -17,12 +17,7 @@ using namespace uart_test_ids;
 
 namespace {
 
-const std::vector<ConsoleButton> kButtons = {
-    {kSetAndRun, "Set and Run", ButtonRole::kStart},
-    {kStop, "Stop", ButtonRole::kStop},
-    {kSend, "Send", ButtonRole::kRun},
-    {kExit, "Exit", ButtonRole::kExit},
-};
+const std::vector<ConsoleButton> kButtons = SerialWindowButtons();
 
 // The sleep, wake and RD_INTF buttons exist but stay disabled: they talk to the board on the
 // user-interface thread and belong to a stopped console.

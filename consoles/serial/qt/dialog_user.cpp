@@ -18,13 +18,7 @@ using namespace user_mode_ids;
 
 namespace {
 
-const std::vector<ConsoleButton> kButtons = {
-    {kSetAndRun, "Set and Run", ButtonRole::kStart},
-    {kStop, "Stop", ButtonRole::kStop},
-    {kSend, "Send", ButtonRole::kRun},
-    {kSendWithInit, "Send with Init.", ButtonRole::kRun},
-    {kExit, "Exit", ButtonRole::kExit},
-};
+const std::vector<ConsoleButton> kButtons = SerialWindowButtons({{kSendWithInit, "Send with Init.", ButtonRole::kRun}});
 
 }  // namespace
 

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 
 #include <initializer_list>
+#include <vector>
 
+#include "app/qt/console_dialog.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/edit_hex.h"
 #include "consoles/serial/qt/kline_register_panel.h"
@@ -51,6 +53,19 @@ inline QWidget* AddLabelled(QGridLayout* grid, const char* text, QWidget* contro
   grid->addWidget(label, row, column);
   grid->addWidget(control, row, column + 1, 1, controlSpan);
   return control;
+}
+
+// The button table of a serial window: Set and Run (1014), Stop (1003) and Send (1015), then the
+// console's own buttons, then Exit (2).
+inline std::vector<ConsoleButton> SerialWindowButtons(std::initializer_list<ConsoleButton> own = {}) {
+  std::vector<ConsoleButton> buttons = {
+      {1014, "Set and Run", ButtonRole::kStart},
+      {1003, "Stop", ButtonRole::kStop},
+      {1015, "Send", ButtonRole::kRun},
+  };
+  buttons.insert(buttons.end(), own);
+  buttons.push_back({2, "Exit", ButtonRole::kExit});
+  return buttons;
 }
 
 // "Loop", its period edit (named after the box) and "ms" on one row from column 0.

@@ -21,8 +21,7 @@
 #include "consoles/can/qt/can_consoles.h"
 #include "consoles/can/qt/dialog_15765.h"
 #include "app/qt/qt_console_timers.h"
-#include "tests/consoles/can/can_trace.h"
-#include "tests/support/console_window_fixture.h"
+#include "tests/consoles/can/qt/can_window_fixture.h"
 #include "tests/consoles/can/can_packets.h"
 #include "usb/emulated/can_ecu_peer.h"
 #include "usb/emulated/can_engine.h"
@@ -40,27 +39,17 @@ std::vector<Bytes> DefaultSetAndRunPackets() {
   return packets;
 }
 
-class Dialog15765Test : public ConsoleWindowTest<CDialog15765> {
+class Dialog15765Test : public CanWindowTest<CDialog15765> {
  protected:
-  void RegisterConsoles(CDialogMainA& main) override { RegisterCanConsoles(main); }
   // The CAN engine with the OBD ECU on its bus.
   void PrepareBoard() override {
-    g_MultiFrameSendPending.store(0);
+    CanWindowTest::PrepareBoard();
     engine_ = std::make_shared<emu::CanEngine>();
     ecu_ = std::make_shared<emu::ObdEcuNode>();
     engine_->AddNode(ecu_);
     emu::Board().SetPeer(engine_);
   }
-  void TearDown() override {
-    ConsoleWindowTest::TearDown();
-    g_MultiFrameSendPending.store(0);
-  }
-
-  CDialog15765* Open() { return ConsoleWindowTest::Open(1006); }
-
-  using Seen = SeenCanFrame;
-  static std::vector<Seen> Trace() { return CanTrace(); }
-  static size_t CountIf(const std::function<bool(const Seen&)>& pred) { return CountCanTrace(pred); }
+  CDialog15765* Open() { return CanWindowTest::Open(1006); }
 
   std::shared_ptr<emu::CanEngine> engine_;
   std::shared_ptr<emu::ObdEcuNode> ecu_;

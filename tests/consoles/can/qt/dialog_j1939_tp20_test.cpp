@@ -15,13 +15,9 @@
 #include <memory>
 
 #include "app/qt/list_message.h"
-#include "app/qt/main_dialog.h"
-#include "app/qt/main_frame.h"
-#include "consoles/can/qt/can_consoles.h"
 #include "consoles/can/qt/dialog_j1939.h"
 #include "consoles/can/qt/dialog_tp20.h"
-#include "tests/consoles/can/can_trace.h"
-#include "tests/support/app_fixture.h"
+#include "tests/consoles/can/qt/can_window_fixture.h"
 #include "usb/emulated/mode_peers.h"
 
 namespace vq::test {
@@ -29,37 +25,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class CanConsoleWindowTest : public AppQtTest {
+// The board as the program finds it: its start packet puts the downloaded protocol's bus on the
+// CAN engine.
+class CanConsoleWindowTest : public CanWindowTest<ConsoleDialog> {
  protected:
-  void SetUp() override {
-    AppQtTest::SetUp();
-    emu::SetLatencyMs(1);  // the worker polls without sleeping; spare the shared cores
-    std::memset(g_RegCmdPacket, 0, sizeof g_RegCmdPacket);
-    g_MultiFrameSendPending.store(0);
+  void PrepareBoard() override {
+    CanWindowTest::PrepareBoard();
     emu::Board().SetPeer(emu::MakeDefaultPeer());
-    frame_ = std::make_unique<CMainFrame>();
-    RegisterCanConsoles(*frame_->MainDialog());
-    frame_->show();
-  }
-  void TearDown() override {
-    StopWorker(UiEventPump());
-    frame_.reset();
-    g_MultiFrameSendPending.store(0);
-    AppQtTest::TearDown();
   }
 
-  CDialogMainA& Main() { return *frame_->MainDialog(); }
-  template <typename W = QWidget>
-  W* Control(int id) {
-    return console_->findChild<W*>(QString::number(id));
-  }
-  void Click(int id) { Control<QPushButton>(id)->click(); }
-  bool Enabled(int id) { return Control(id)->isEnabled(); }
   void Type(int id, const char* text) { Control<QLineEdit>(id)->setText(QString::fromUtf8(text)); }
-
-  using Seen = SeenCanFrame;
-  static std::vector<Seen> Trace() { return CanTrace(); }
-  static size_t CountIf(const std::function<bool(const Seen&)>& pred) { return CountCanTrace(pred); }
   // Every numbered control has an accessible name; the window fits a 1366 x 768 screen.
   void ExpectNamedAndFitting() {
     for (QWidget* w : console_->findChildren<QWidget*>()) {
@@ -71,21 +46,13 @@ class CanConsoleWindowTest : public AppQtTest {
     EXPECT_LE(size.height(), 720);
     EXPECT_LE(size.width(), 1366);
   }
-
-  std::unique_ptr<CMainFrame> frame_;
-  ConsoleDialog* console_ = nullptr;
 };
 
 // ---- J1939 ----------------------------------------------------------------------------------------
 
 class DialogJ1939Test : public CanConsoleWindowTest {
  protected:
-  CDialogJ1939* Open() {
-    Main().Button(1009)->click();
-    auto* dialog = qobject_cast<CDialogJ1939*>(Main().Console(1009));
-    console_ = dialog;
-    return dialog;
-  }
+  CDialogJ1939* Open() { return qobject_cast<CDialogJ1939*>(CanConsoleWindowTest::Open(1009)); }
 };
 
 TEST_F(DialogJ1939Test, ControlsDefaultsAndSize) {
@@ -199,12 +166,7 @@ TEST_F(DialogJ1939Test, FailedDownloadOrStartPacketStartsNothing) {
 
 class DialogTp20Test : public CanConsoleWindowTest {
  protected:
-  CDialogTP20* Open() {
-    Main().Button(1010)->click();
-    auto* dialog = qobject_cast<CDialogTP20*>(Main().Console(1010));
-    console_ = dialog;
-    return dialog;
-  }
+  CDialogTP20* Open() { return qobject_cast<CDialogTP20*>(CanConsoleWindowTest::Open(1010)); }
 };
 
 TEST_F(DialogTp20Test, ControlsDefaultsAndSize) {

@@ -31,20 +31,7 @@ class DownloadOnBoard : public test::BoardTest {};
 
 TEST_F(DownloadOnBoard, Iso14230DefaultsInOrder) {
   ASSERT_EQ(RunDownload(Iso14230Profile().downloadPlan(Iso14230Profile().defaultImage(), 0x00)), 1);
-  const std::vector<Packet> expected = Concat({
-      FixedPrefix(),
-      {R(0x42, 5), R(0x44, 55), R(0x45, 10), R(0x46, 20), R(0x48, 2)},
-      {R(0x39, 0x00)},
-      {R(0x3C, 0x00)},
-      {R(0x2D, 0x00), R(0x2E, 0x08), R(0x2F, 0x00), R(0x30, 0xFF)},
-      {R(0x32, 25), R(0x33, 25), R(0x34, 0x33)},
-      {R(0x36, 0x00), R(0x37, 0x00), R(0x35, 0x00)},
-      {T(0x2A, {0xEF, 0x00})},
-      {T(0x2B, {0xFB, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00})},
-      {T(0x2C, {0x02, 0x19, 0x19, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
-      {T(0x2D, {0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0})},
-  });
-  EXPECT_EQ(emu::Board().WrittenPackets(), expected);
+  EXPECT_EQ(emu::Board().WrittenPackets(), test::Iso14230DefaultDownloadPackets());
   EXPECT_EQ(g_FastInitLowTime.load(), 25);
   EXPECT_EQ(g_FastInitHighTime.load(), 25);
   EXPECT_EQ(g_SlowInitAddress.load(), 0x33);

@@ -26,20 +26,7 @@ namespace {
 
 // Everything Set and Run writes with the console's defaults, up to the start packet.
 std::vector<Bytes> DefaultSetAndRunPackets() {
-  return {
-      R(0x0D, 0x00), R(0x0E, 0x20), R(0x0E, 0x00),                  // engine reset
-      R(0x17, 0x00), R(0x3B, 0xFF), R(0x05, 0x00), R(0x01, 0x95),  // fixed prefix
-      R(0x42, 5),    R(0x44, 55),   R(0x45, 10),   R(0x46, 20),   R(0x48, 2),
-      R(0x39, 0x00), R(0x3C, 0x00),
-      R(0x2D, 0x00), R(0x2E, 0x08), R(0x2F, 0x00), R(0x30, 0xFF),
-      R(0x32, 25),   R(0x33, 25),   R(0x34, 0x33),
-      R(0x36, 0x00), R(0x37, 0x00), R(0x35, 0x00),
-      T(0x2A, {0xEF, 0x00}),
-      T(0x2B, {0xFB, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00}),
-      T(0x2C, {0x02, 0x19, 0x19, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-      T(0x2D, {0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}),
-      {0xB1, 0x81, 0x02, 0x00},
-  };
+  return Concat({EngineReset(), Iso14230DefaultDownloadPackets(), {{0xB1, 0x81, 0x02, 0x00}}});
 }
 
 class Dialog14230Test : public UartDialogTest<CDialog14230> {
@@ -183,8 +170,7 @@ TEST_F(Dialog14230Test, RunSendMonitorStopAndSave) {
   ASSERT_TRUE(PumpUntil([this] { return Main().List()->rowCount() >= 2; }));
   const Bytes answer = emu::KLineEcuPeer::AnswerRequest({0xC1, 0x33, 0xF1, 0x81, 0x66});
   ASSERT_FALSE(answer.empty());
-  QString answerText;
-  for (uint8_t b : answer) answerText += QStringLiteral("%1 ").arg(b, 2, 16, QChar('0')).toUpper();
+  const QString answerText = HexText(answer);
   EXPECT_EQ(Row(0)[1], "OUT");
   EXPECT_EQ(Row(0)[6], "C1 33 F1 81 66 ");
   EXPECT_EQ(Main().List()->item(0, 6)->foreground().color(), QColor(255, 0, 0));

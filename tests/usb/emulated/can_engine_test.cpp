@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/usb/emulated/board_pipes_fixture.h"
 #include "usb/emulated/can_ecu_peer.h"
 #include "usb/emulated/mode_peers.h"
 
@@ -34,37 +35,26 @@ Bytes Image(const CanFrame& f) {
   return Bytes(r.begin(), r.end());
 }
 
-class CanEngineTest : public ::testing::Test {
+class CanEngineTest : public BoardPipesTest {
  protected:
   void SetUp() override {
-    ResetBoards();
-    SetLatencyMs(0);
-    api_ = EntryPoints();
-    write_ = api_.open(0, "vid_04d8&pid_000c", "\\MCHP_EP1", MPUSB_DIRECTION_WRITE, 0);
-    read_ = api_.open(0, "vid_04d8&pid_000c", "\\MCHP_EP1", MPUSB_DIRECTION_READ, 0);
+    BoardPipesTest::SetUp();
     engine_ = std::make_shared<CanEngine>();
     ecu_ = std::make_shared<ObdEcuNode>();
     engine_->AddNode(ecu_);
     Board().SetPeer(engine_);
   }
-  void TearDown() override { ResetBoards(); }
-
-  void Write(const Bytes& p) {
-    uint32_t sent = 0;
-    ASSERT_EQ(api_.write(write_, p.data(), static_cast<uint32_t>(p.size()), &sent, 500), 1u);
-  }
-  void Reg(uint8_t reg, uint8_t value) { Write({0x52, reg, value, 0x00}); }
 
   // The OBD 11-bit settings of the ISO 15765 console, at `brp` (1: 500 kbit/s).
   void Download(uint8_t brp = 1, uint8_t nBs = 200) {
-    Reg(0x1A, static_cast<uint8_t>(0xC0 | brp));
-    Reg(0x1B, 0xFC);
-    Reg(0x1C, 0x05);
-    Reg(0x1D, 0x07);
-    Reg(0x1F, 0xD0);
-    Reg(0x20, 0xFF);
-    Reg(0x29, 0xE0);
-    Reg(0x60, nBs);
+    SetRegister(0x1A, static_cast<uint8_t>(0xC0 | brp));
+    SetRegister(0x1B, 0xFC);
+    SetRegister(0x1C, 0x05);
+    SetRegister(0x1D, 0x07);
+    SetRegister(0x1F, 0xD0);
+    SetRegister(0x20, 0xFF);
+    SetRegister(0x29, 0xE0);
+    SetRegister(0x60, nBs);
     Write(Block(0x09, Word(0x0000FFE8)));
     Write(Block(0x0A, Word(0x0000FF08)));
     Write(Block(0x0B, Word(0x0000FFE8)));
@@ -118,9 +108,6 @@ class CanEngineTest : public ::testing::Test {
     return frames;
   }
 
-  MpusbEntryPoints api_{};
-  void* write_ = nullptr;
-  void* read_ = nullptr;
   std::shared_ptr<CanEngine> engine_;
   std::shared_ptr<ObdEcuNode> ecu_;
 };
@@ -153,8 +140,8 @@ TEST_F(CanEngineTest, Mode01AnswersAsSingleFramesOnBothAddressings) {
     // Receive all: F0 with a zero mask.
     Write(Block(0x09, Word(0)));
     Write(Block(0x0C, Word(0)));
-    Reg(0x1D, 0x01);
-    Reg(0x1F, 0xFC);
+    SetRegister(0x1D, 0x01);
+    SetRegister(0x1F, 0xFC);
     Start();
     const std::vector<CanFrame> frames = Received(2, &c.request);
     ASSERT_EQ(frames.size(), 1u);
@@ -240,7 +227,7 @@ TEST_F(CanEngineTest, LongTransferIsSegmentedAfterTheFlowControl) {
   Bytes w{0x57, 0x3E, 0x00, 0x01};
   w.insert(w.end(), buffer.begin(), buffer.end());
   Write(w);
-  Reg(0x2B, 0x64);  // 100 bytes after the First Frame
+  SetRegister(0x2B, 0x64);  // 100 bytes after the First Frame
   Write(Block(0x23, Image(CanFrame::Standard(0x7E0, {0x10, 106, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06}))));
   EXPECT_EQ(Board().Register(0x2A) & 1, 1) << "busy while the transfer runs";
   const std::vector<CanFrame> frames = Received(6);
@@ -267,7 +254,7 @@ TEST_F(CanEngineTest, NoFlowControlEndsTheTransferWithAnErrorReport) {
   Download(1, 1);  // N_BS 5 ms
   Start();
   Write({0x57, 0x3E, 0x10, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
-  Reg(0x2B, 10);
+  SetRegister(0x2B, 10);
   Write(Block(0x23, Image(CanFrame::Standard(0x7E5, {0x10, 16, 0, 0, 0, 0, 0, 0}))));
   EXPECT_EQ(Board().Register(0x2A) & 1, 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -321,11 +308,11 @@ TEST_F(CanEngineTest, TheStartedPtypeChoosesTheTransport) {
   auto transport = std::make_shared<RecordingTransport>();
   engine_->SetTransport(2, transport);
   Download();
-  Reg(0x29, 0xE2);  // PTYPE 2
+  SetRegister(0x29, 0xE2);  // PTYPE 2
   Write(Block(0x23, Image(CanFrame::Standard(0x7E0, {0x10, 0x14}))));  // before the start: a download
   Start();
   Write({0x57, 0x3E, 0x03, 0x00, 0xA1, 0xA2, 0xA3});
-  Reg(0x2B, 3);
+  SetRegister(0x2B, 3);
   const CanFrame tpcm = CanFrame::Standard(0x7DF, {0x02, 0x01, 0x00});
   Write(Block(0x22, Image(tpcm)));
   const std::vector<CanFrame> frames = Received(3);

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "tests/usb/emulated/board_pipes_fixture.h"
 #include "usb/emulated/mode_peers.h"
 
 namespace vq::emu {
@@ -29,24 +30,8 @@ std::ostream& operator<<(std::ostream& os, const Frame& f) {
 
 uint8_t Sum(const Bytes& bytes) { return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u)); }
 
-class UartPeersTest : public ::testing::Test {
+class UartPeersTest : public BoardPipesTest {
  protected:
-  void SetUp() override {
-    ResetBoards();
-    SetLatencyMs(0);
-    api_ = EntryPoints();
-    write_ = api_.open(0, "vid_04d8&pid_000c", "\\MCHP_EP1", MPUSB_DIRECTION_WRITE, 0);
-    read_ = api_.open(0, "vid_04d8&pid_000c", "\\MCHP_EP1", MPUSB_DIRECTION_READ, 0);
-    ASSERT_NE(write_, MPUSB_INVALID_HANDLE);
-    ASSERT_NE(read_, MPUSB_INVALID_HANDLE);
-  }
-  void TearDown() override { ResetBoards(); }
-
-  void Write(const Bytes& packet) {
-    uint32_t sent = 0;
-    ASSERT_EQ(api_.write(write_, packet.data(), static_cast<uint32_t>(packet.size()), &sent, 500), 1u);
-  }
-  void SetRegister(uint8_t reg, uint8_t value) { Write({0x52, reg, value, 0x00}); }
   void Start(uint8_t mode) { Write({0xB1, mode, 0x02, 0x00}); }
   // A frame into the UART engine's FIFO.
   void SendFrame(const Bytes& frame, uint8_t initKind = 0) {
@@ -73,10 +58,6 @@ class UartPeersTest : public ::testing::Test {
     }
     return frames;
   }
-
-  MpusbEntryPoints api_{};
-  void* write_ = MPUSB_INVALID_HANDLE;
-  void* read_ = MPUSB_INVALID_HANDLE;
 };
 
 // ---- Choosing the node --------------------------------------------------------------------

@@ -41,18 +41,7 @@ TEST_F(DownloadOnBoard, Kw1281PutsRegister3CBeforeTheFrameTimesAndHasNoIso14230B
   KLineRegisterImage image = Kw1281Profile().defaultImage();
   image.brg = 0x1234;  // the divisor goes low byte first
   ASSERT_EQ(RunDownload(Kw1281Profile().downloadPlan(image, 0x00)), 1);
-  const std::vector<Packet> expected = Concat({
-      FixedPrefix(),
-      {R(0x3C, 0x00)},
-      {R(0x42, 5), R(0x44, 55), R(0x45, 20), R(0x46, 20), R(0x48, 2)},
-      {R(0x39, 0x00)},
-      {R(0x2D, 0x00), R(0x2E, 0xE1), R(0x2F, 0x80), R(0x30, 0xFF)},
-      {R(0x32, 25), R(0x33, 25), R(0x34, 0x15)},
-      {R(0x36, 0x00), R(0x37, 0x00), R(0x35, 0x00)},
-      {T(0x2A, {0x34, 0x12})},
-      {T(0x2B, {0xB3, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00})},
-  });
-  EXPECT_EQ(emu::Board().WrittenPackets(), expected);
+  EXPECT_EQ(emu::Board().WrittenPackets(), test::Kw1281DownloadPackets({0x34, 0x12}));
   EXPECT_EQ(g_SlowInitAddress.load(), 0x15);
 }
 

@@ -112,4 +112,22 @@ inline std::vector<Bytes> Iso14230DefaultDownloadPackets() {
   });
 }
 
+// The KW1281 console's download with its defaults but the baud divisor, whose block is given:
+// register 3C before the frame times, no ISO 14230 blocks.
+inline std::vector<Bytes> Kw1281DownloadPackets(const std::vector<uint8_t>& baudDivisorBlock) {
+  constexpr auto R = RegisterWritePacket;
+  constexpr auto T = BlockWritePacket;
+  return Concat({
+      FixedPrefix(),
+      {R(0x3C, 0x00)},
+      {R(0x42, 5), R(0x44, 55), R(0x45, 20), R(0x46, 20), R(0x48, 2)},
+      {R(0x39, 0x00)},
+      {R(0x2D, 0x00), R(0x2E, 0xE1), R(0x2F, 0x80), R(0x30, 0xFF)},
+      {R(0x32, 25), R(0x33, 25), R(0x34, 0x15)},
+      {R(0x36, 0x00), R(0x37, 0x00), R(0x35, 0x00)},
+      {T(0x2A, baudDivisorBlock)},
+      {T(0x2B, {0xB3, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00})},
+  });
+}
+
 }  // namespace vq::test

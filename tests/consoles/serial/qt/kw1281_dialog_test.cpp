@@ -46,18 +46,8 @@ TEST_F(Kw1281DialogTest, ControlsAndDefaults) {
 TEST_F(Kw1281DialogTest, InitialiseExchangeBlocksKeepAliveAndStop) {
   ConnectBoard(0);
   ASSERT_NE(Open(1005), nullptr);
-  const std::vector<Bytes> expected = Concat({
-      EngineReset(), FixedPrefix(),
-      {R(0x3C, 0x00)},
-      {R(0x42, 5), R(0x44, 55), R(0x45, 20), R(0x46, 20), R(0x48, 2)},
-      {R(0x39, 0x00)},
-      {R(0x2D, 0x00), R(0x2E, 0xE1), R(0x2F, 0x80), R(0x30, 0xFF)},
-      {R(0x32, 25), R(0x33, 25), R(0x34, 0x15)},
-      {R(0x36, 0x00), R(0x37, 0x00), R(0x35, 0x00)},
-      {T(0x2A, {0xEF, 0x00})},
-      {T(0x2B, {0xB3, 50, 0x05, 100, 0x05, 0x64, 0x00, 50, 30, 0x00})},
-      {{0xB1, 0x83, 0x02, 0x00}},
-  });
+  const std::vector<Bytes> expected =
+      Concat({EngineReset(), Kw1281DownloadPackets({0xEF, 0x00}), {{0xB1, 0x83, 0x02, 0x00}}});
   EXPECT_EQ(SetAndRun(expected.size()), expected);
   for (int id : {1003, 1015, 1022}) EXPECT_TRUE(Enabled(id)) << id;
 

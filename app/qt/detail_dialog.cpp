@@ -1,5 +1,7 @@
 #include "app/qt/detail_dialog.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +59,10 @@ CDialogShowMessageDetail::CDialogShowMessageDetail(const MessageRecord& record, 
   layout->addLayout(grid);
   layout->addWidget(new QLabel(QStringLiteral("Data :")));
   layout->addWidget(data_);
+  // Wide enough for a whole line of the data text (32 bytes with the gap after the 16th) in the
+  // dialog's font, so no byte hides behind a horizontal scroll bar.
+  const int lineWidth = data_->fontMetrics().horizontalAdvance(QString(32 * 3 + 5, QLatin1Char('0')));
+  data_->setMinimumWidth(std::max(560, lineWidth + 2 * data_->frameWidth() + 12));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(back);

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,6 +51,10 @@ CDialogJ1939::CDialogJ1939(ConsoleHost* host)
   setWindowTitle(Utf8(j1939_texts::kCaption));
   BuildControls();
   AttachLogic();
+  // The message buffer opens at its first bytes, not scrolled to where the text was last set.
+  if (auto* buffer = findChild<QPlainTextEdit*>(QString::number(j1939_ids::kMessageBuffer))) {
+    buffer->moveCursor(QTextCursor::Start);
+  }
 }
 
 void CDialogJ1939::BuildControls() {

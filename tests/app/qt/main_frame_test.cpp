@@ -1,6 +1,7 @@
 // Start-up, the frame's menus, Connect and DisConnenct, and the close refusal.
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -305,6 +306,9 @@ TEST(ApplicationStartTest, WithTheLibraryShowsTheFrameWithItsConsoles) {
             0);
   ASSERT_NE(application.Frame(), nullptr);
   EXPECT_TRUE(application.Frame()->isVisible());
+  // Opened no larger than the screen's free area, and at 1300 x 760 where that fits.
+  const QSize available = application.Frame()->screen()->availableGeometry().size();
+  EXPECT_EQ(application.Frame()->size(), QSize(1300, 760).boundedTo(available));
   EXPECT_TRUE(registered);
   EXPECT_TRUE(boxes->Calls().empty());
   // VQ_SCREENSHOT=/path.png: a picture of the frame with a few records, to look at the layout.

@@ -239,5 +239,22 @@ TEST(DetailDialogTest, ShowsTheFieldsOfAnExtendedCanFrame) {
   EXPECT_EQ(dialog.findChild<QPlainTextEdit*>("1011")->toPlainText(), "01 02 03 ");
 }
 
+TEST(DetailDialogTest, ShowsAWholeLineOfDataWithoutScrollingSideways) {
+  EnsureQApplication();
+  MessageRecord record{};
+  record.number = 1;
+  record.direction = 1;
+  record.busType = 1;
+  record.info = 40;  // a 40-byte UART-engine frame: one full line of 32 bytes and a short one
+  for (uint8_t i = 0; i < 40; ++i) record.data[i] = i;
+  CDialogShowMessageDetail dialog(record);
+  dialog.show();
+  QApplication::processEvents();
+  auto* data = dialog.findChild<QPlainTextEdit*>("1011");
+  ASSERT_TRUE(data->toPlainText().contains(QStringLiteral("1F")));
+  EXPECT_EQ(data->horizontalScrollBar()->maximum(), 0);
+  EXPECT_LE(dialog.width(), 1366);
+}
+
 }  // namespace
 }  // namespace vq::test

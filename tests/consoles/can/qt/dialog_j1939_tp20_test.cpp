@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -40,7 +41,9 @@ class CanConsoleWindowTest : public CanWindowTest<ConsoleDialog> {
     for (QWidget* w : console_->findChildren<QWidget*>()) {
       bool number = false;
       w->objectName().toInt(&number);
-      if (number) EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+      if (number) {
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+      }
     }
     const QSize size = console_->sizeHint();
     EXPECT_LE(size.height(), 720);
@@ -71,6 +74,7 @@ TEST_F(DialogJ1939Test, ControlsDefaultsAndSize) {
   EXPECT_EQ(Control<QLabel>(1247)->text(), "0x00EA00 ( 59904 )");
   EXPECT_EQ(Control<QLineEdit>(1132)->text(), "10 17 00 04 FF E3 FE 00 ");
   EXPECT_TRUE(Control<QPlainTextEdit>(1112)->toPlainText().startsWith("00 01 02 03 04 05 06 \n07 "));
+  EXPECT_EQ(Control<QPlainTextEdit>(1112)->verticalScrollBar()->value(), 0);  // opens at its first bytes
 
   // The identifier with its reserved bit, the clamp boxes shown once.
   Type(1055, "1FFFFFFF");

@@ -383,7 +383,8 @@ TEST_F(RecordFileTest, OpenRefusesAnythingButARegularFileAtOnce) {
                {dir_.string(), RecordFileResult::kFormatError},
                {"/dev/null", RecordFileResult::kFormatError},
                {"/dev/zero", RecordFileResult::kFormatError}};
-  test::OpenWatch watch({fifo, dir_.string(), "/dev/null", "/dev/zero"});
+  // (Devices are shared with every other process, so only the private paths can be watched.)
+  test::OpenWatch watch({fifo, dir_.string()});
   ASSERT_TRUE(watch.Ok());
   for (const Case& c : cases) {
     // Run where a hang cannot stop the test: a writer that opens the FIFO lets a blocked open go.

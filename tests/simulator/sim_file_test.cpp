@@ -181,7 +181,8 @@ TEST_F(SimFileTest, OnlyRegularFilesAreOpened) {
   int32_t bus = 0;
   EXPECT_FALSE(LoadSimFile(Path("missing.sim"), &bus));
   ASSERT_EQ(mkfifo(Path("fifo.sim").c_str(), 0600), 0);
-  OpenWatch watch({dir_, Path("fifo.sim"), "/dev/null"});
+  // (Devices are shared with every other process, so only the private paths can be watched.)
+  OpenWatch watch({dir_, Path("fifo.sim")});
   ASSERT_TRUE(watch.Ok());
   EXPECT_FALSE(LoadSimFile(dir_, &bus));  // a folder
   EXPECT_FALSE(LoadSimFile(Path("fifo.sim"), &bus));  // never waits for a writer

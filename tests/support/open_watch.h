@@ -1,6 +1,7 @@
 // Tells whether anything opened given paths while it watched (inotify): a loader that refuses a
 // FIFO or a device must refuse it before opening it, since opening a FIFO may wait for a writer and
-// opening a device may set it going.
+// opening a device may set it going. Any process's open counts, so watch only paths of the test's
+// own (a FIFO, a folder), never a device every process may open.
 #pragma once
 
 #include <sys/inotify.h>

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/regular_file.h"
 #include "app/replacing_file.h"
 #include "app/trace_text.h"
 #include "device/frame_layouts.h"
@@ -124,17 +125,20 @@ RecordFileResult SaveTextListing(const std::string& path) {
 }
 
 RecordFileResult LoadRecordFile(const std::string& path) {
-  // Only a regular file is opened: a FIFO would block the open, a device or a folder is no file
-  // of records. Refused at once, before anything is opened or changed.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return RecordFileResult::kFormatError;
+  // Only a regular file is opened: a FIFO, a device or a folder is no file of records, refused
+  // at once with the format error, before anything is opened or changed.
+  int fd = -1;
+  switch (OpenRegularFile(path, &fd)) {
+    case RegularFileOpen::kOpened:
+      break;
+    case RegularFileOpen::kOpenFailed:
+      return RecordFileResult::kOpenFailed;
+    case RegularFileOpen::kNotRegular:
+      return RecordFileResult::kFormatError;
   }
-  // Not blocking either if the path was swapped for a FIFO meanwhile; checked again once open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return RecordFileResult::kOpenFailed;
   FileCloser closer(fd);
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return RecordFileResult::kFormatError;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return RecordFileResult::kOpenFailed;
 
   uint8_t header[kHeaderSize];
   if (!ReadFully(fd, header, sizeof header)) return RecordFileResult::kFormatError;

@@ -1,7 +1,9 @@
 # Sourced by scripts/test and scripts/run: installs the Debian packages the build needs when any
-# is missing (as root through apt-get; otherwise it names them and stops).
+# is missing (as root through apt-get; otherwise it names them and stops). clang's sanitizer and
+# libFuzzer runtimes (libclang-rt-dev) are only recommended by clang, so they are listed too.
 VQ_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libusb-1.0-0-dev fonts-wqy-zenhei umockdev libumockdev-dev clang"
+  qt6-base-dev libgl-dev libusb-1.0-0-dev fonts-wqy-zenhei umockdev libumockdev-dev clang
+  libclang-rt-dev"
 
 vq_install_dependencies() {
   local missing=()

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "app/regular_file.h"
 #include "app/replacing_file.h"
 #include "platform/message_box.h"
 
@@ -90,12 +91,12 @@ SimFileError DecodeSimFile(const uint8_t* data, size_t size, SimFileContents* ou
 }
 
 SimFileError ReadSimFile(const std::string& path, SimFileContents* out) {
-  // Non-blocking, so that opening a FIFO never waits; only a regular file is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return SimFileError::kOpenFailed;
+  // Only a regular file is read; anything else is refused before it is opened.
+  int fd = -1;
+  if (OpenRegularFile(path, &fd) != RegularFileOpen::kOpened) return SimFileError::kOpenFailed;
   FdCloser closer(fd);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return SimFileError::kOpenFailed;
+  if (::fstat(fd, &info) != 0) return SimFileError::kOpenFailed;
 
   // One byte more than the largest valid file tells a file that is too long.
   std::vector<uint8_t> bytes(kSimMaxFileSize + 1);

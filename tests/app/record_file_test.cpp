@@ -25,6 +25,7 @@
 #include "app/trace_text.h"
 #include "device/frame_layouts.h"
 #include "device/trace_ring.h"
+#include "tests/support/open_watch.h"
 
 namespace vq {
 namespace {
@@ -382,6 +383,9 @@ TEST_F(RecordFileTest, OpenRefusesAnythingButARegularFileAtOnce) {
                {dir_.string(), RecordFileResult::kFormatError},
                {"/dev/null", RecordFileResult::kFormatError},
                {"/dev/zero", RecordFileResult::kFormatError}};
+  // (Devices are shared with every other process, so only the private paths can be watched.)
+  test::OpenWatch watch({fifo, dir_.string()});
+  ASSERT_TRUE(watch.Ok());
   for (const Case& c : cases) {
     // Run where a hang cannot stop the test: a writer that opens the FIFO lets a blocked open go.
     auto load = std::async(std::launch::async, [&] { return LoadRecordFile(c.path); });
@@ -392,6 +396,7 @@ TEST_F(RecordFileTest, OpenRefusesAnythingButARegularFileAtOnce) {
     }
     EXPECT_EQ(load.get(), c.result) << c.path;
     EXPECT_TRUE(before.Matches()) << c.path;
+    EXPECT_FALSE(watch.Opened()) << c.path << " was opened";
   }
   // A link to a regular file is followed as before.
   EXPECT_EQ(LoadRecordFile(PathOf("link.rec")), RecordFileResult::kOk);

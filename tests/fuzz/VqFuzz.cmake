@@ -30,6 +30,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   ]] VQ_HAVE_LIBFUZZER)
   unset(CMAKE_REQUIRED_FLAGS)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(NOT VQ_HAVE_LIBFUZZER)
+    message(WARNING "clang cannot link -fsanitize=fuzzer (is libclang-rt-dev installed?): "
+                    "the fuzz targets are not built")
+  endif()
 endif()
 
 function(vq_add_fuzz_target name)

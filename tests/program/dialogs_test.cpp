@@ -1,8 +1,9 @@
 // Every dialog of the program, opened as a user opens it: the consoles behind the main dialog's
-// buttons (all that the console registry has, so consoles added later are walked too), the detail
-// dialog, the device choice and the frame window. Each must fit a 1366x768 screen with its task
-// bar (1366x720), and every field and numbered control must have a name for assistive technology;
-// the fields of a group must not all be announced by the group's title.
+// buttons (all that the console registry has, so consoles added later are walked too) and the
+// windows their buttons open (kWindowButtons), the detail dialog, the device choice and the frame
+// window. Each must fit a 1366x768 screen with its task bar (1366x720), and every field and
+// numbered control must have a name for assistive technology that no other field of the same
+// window has.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/qt/console_dialog.h"
@@ -83,6 +85,9 @@ void CheckDialog(QWidget* dialog, const std::string& what) {
 
   // Fields of one group announced by its title, with the first of them.
   std::map<const QGroupBox*, std::string> byGroupTitle;
+  // Every field's name, with the first field that has it: two fields of one window with the same
+  // name cannot be told apart by a screen-reader user.
+  std::map<QString, std::string> fieldsByName;
   const auto widgets = dialog->findChildren<QWidget*>();
   for (QWidget* w : widgets) {
     if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
@@ -93,6 +98,9 @@ void CheckDialog(QWidget* dialog, const std::string& what) {
     const QString name = AccessibleName(w);
     EXPECT_FALSE(name.isEmpty()) << Describe(w) << " has no name";
     if (name.isEmpty() || !IsField(w)) continue;
+    auto [named, firstOfName] = fieldsByName.emplace(name.simplified(), Describe(w));
+    EXPECT_TRUE(firstOfName) << Describe(w) << " and " << named->second << " are both announced as "
+                             << name.toStdString();
     // A lone field may carry its group's title as its label; two such cannot be told apart.
     const QGroupBox* group = GroupOf(w);
     if (group && name.simplified() == group->title().simplified()) {
@@ -119,6 +127,9 @@ class DialogsTest : public AppQtTest {
   CDialogMainA* main_ = nullptr;
 };
 
+// Buttons of a console that open a window of its own: {console button, its button}.
+constexpr std::pair<int, int> kWindowButtons[] = {{1160, 1024}};  // LIN: Modify ID Table
+
 TEST_F(DialogsTest, EveryConsoleFitsTheScreenAndNamesEachField) {
   int walked = 0;
   for (int id : kConsoleButtonIds) {
@@ -142,6 +153,20 @@ TEST_F(DialogsTest, EveryConsoleFitsTheScreenAndNamesEachField) {
       ConsoleDialog* console = main_->Console(id);
       ASSERT_NE(console, nullptr) << what;
       CheckDialog(console, what);
+      for (const auto& [consoleId, buttonId] : kWindowButtons) {
+        if (consoleId != id) continue;
+        auto* opener = console->findChild<QPushButton*>(QString::number(buttonId));
+        ASSERT_NE(opener, nullptr) << what << ", button " << buttonId;
+        const QWidgetList before = QApplication::topLevelWidgets();
+        opener->click();
+        int opened = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+          if (before.contains(window) || !window->isVisible()) continue;
+          CheckDialog(window, what + ", window of button " + std::to_string(buttonId));
+          ++opened;
+        }
+        EXPECT_EQ(opened, 1) << what << ", button " << buttonId;
+      }
       console->OnBnClickedExit();
     }
     ++walked;

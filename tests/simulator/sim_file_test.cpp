@@ -13,6 +13,7 @@
 
 #include "platform/message_box.h"
 #include "simulator/sim_file.h"
+#include "tests/support/open_watch.h"
 
 namespace vq::test {
 namespace {
@@ -173,14 +174,21 @@ TEST_F(SimFileTest, EveryBadFileIsRefusedAndChangesNothing) {
   }
 }
 
+// A folder, a FIFO or a device is refused before it is opened: opening a FIFO could wait for a
+// writer, opening a device could set it going.
 TEST_F(SimFileTest, OnlyRegularFilesAreOpened) {
   ScopedMessageBoxRecorder boxes;
   int32_t bus = 0;
   EXPECT_FALSE(LoadSimFile(Path("missing.sim"), &bus));
-  EXPECT_FALSE(LoadSimFile(dir_, &bus));  // a folder
   ASSERT_EQ(mkfifo(Path("fifo.sim").c_str(), 0600), 0);
+  // (Devices are shared with every other process, so only the private paths can be watched.)
+  OpenWatch watch({dir_, Path("fifo.sim")});
+  ASSERT_TRUE(watch.Ok());
+  EXPECT_FALSE(LoadSimFile(dir_, &bus));  // a folder
   EXPECT_FALSE(LoadSimFile(Path("fifo.sim"), &bus));  // never waits for a writer
-  EXPECT_EQ(boxes->Texts(), std::vector<std::string>(3, "Fail to Open the File！"));
+  EXPECT_FALSE(LoadSimFile("/dev/null", &bus));
+  EXPECT_FALSE(watch.Opened()) << "a path that is no regular file was opened";
+  EXPECT_EQ(boxes->Texts(), std::vector<std::string>(4, "Fail to Open the File！"));
 }
 
 TEST_F(SimFileTest, DefaultLoadFallsBackToTheObd2DefaultsOnBus0) {

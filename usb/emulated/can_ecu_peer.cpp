@@ -85,7 +85,7 @@ void ObdEcuNode::SendAnswer(CanBus& bus, const std::vector<uint8_t>& payload, bo
 }
 
 void ObdEcuNode::TakeRequest(CanBus& bus, const std::vector<uint8_t>& payload, bool physical, bool extended) {
-  requests_.push_back(payload);
+  KeepNewest(requests_, payload);
   const std::vector<uint8_t> answer = Answer(payload, physical, vin_);
   if (!answer.empty()) SendAnswer(bus, answer, extended);
 }
@@ -214,7 +214,7 @@ void ObdEcuNode::SetVin(const std::string& vin) {
 
 std::vector<std::vector<uint8_t>> ObdEcuNode::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return requests_;
+  return std::vector<std::vector<uint8_t>>(requests_.begin(), requests_.end());
 }
 
 }  // namespace vq::emu

@@ -58,7 +58,8 @@ class ObdEcuNode : public CanNode {
   void SetVin(const std::string& vin);
   // The answer payload (without transport bytes) to one request payload; empty: no answer.
   static std::vector<uint8_t> Answer(const std::vector<uint8_t>& request, bool physical, const std::string& vin);
-  // Whole request messages it took (single frames and reassembled multi-frame ones).
+  // Whole request messages it took (single frames and reassembled multi-frame ones): the newest
+  // kPacketLogWindow.
   std::vector<std::vector<uint8_t>> Requests() const;
 
  private:
@@ -96,7 +97,7 @@ class ObdEcuNode : public CanNode {
   bool rxActive_ = false;
   bool rxExtended_ = false;
   std::deque<Pending> pending_;
-  std::vector<std::vector<uint8_t>> requests_;
+  std::deque<std::vector<uint8_t>> requests_;  // the newest kPacketLogWindow
 };
 
 }  // namespace vq::emu

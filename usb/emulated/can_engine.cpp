@@ -119,7 +119,7 @@ void CanEngine::SetTransport(uint8_t ptype, std::shared_ptr<CanTransport> transp
 
 std::vector<CanFrame> CanEngine::BusFrames() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return busLog_;
+  return std::vector<CanFrame>(busLog_.begin(), busLog_.end());
 }
 
 bool CanEngine::TransferRunning() const {
@@ -250,7 +250,7 @@ void CanEngine::DeliverNodeFrames() {
       ReportError(0x20, 0x00);
       continue;
     }
-    busLog_.push_back(frame);
+    KeepNewest(busLog_, frame);
     for (auto& node : nodes_) {
       if (node.get() == sender) continue;
       currentNode_ = node.get();
@@ -265,7 +265,7 @@ void CanEngine::DeliverNodeFrames() {
 void CanEngine::Send(const CanFrame& frame, bool report) {
   if (mode_ == 3) return;  // Listen: the chip never drives the bus
   if (mode_ == 2) {        // Loopback: only the chip itself sees its frames
-    busLog_.push_back(frame);
+    KeepNewest(busLog_, frame);
     ChipReceives(frame);
     return;
   }
@@ -275,7 +275,7 @@ void CanEngine::Send(const CanFrame& frame, bool report) {
     ReportError(0x20, 0x00);
     return;
   }
-  busLog_.push_back(frame);
+  KeepNewest(busLog_, frame);
   if (report) toHost_.push_back(frame.ToImage());
   for (auto& node : nodes_) {
     currentNode_ = node.get();

@@ -138,7 +138,7 @@ class CanEngine : public BusPeer, private CanBus, private CanChip {
   // The transport the chip runs when started with this PTYPE (0-7).
   void SetTransport(uint8_t ptype, std::shared_ptr<CanTransport> transport);
 
-  // Every frame that went over the bus since the start, in order (tests).
+  // The frames that went over the bus since the start, in order: the newest kPacketLogWindow.
   std::vector<CanFrame> BusFrames() const;
   bool TransferRunning() const;
 
@@ -182,7 +182,7 @@ class CanEngine : public BusPeer, private CanBus, private CanChip {
   std::deque<std::pair<CanNode*, CanFrame>> nodeOutbox_;
   CanNode* currentNode_ = nullptr;
   std::deque<EventRecord> toHost_;
-  std::vector<CanFrame> busLog_;
+  std::deque<CanFrame> busLog_;
 };
 
 // The engine with the emulated OBD ECU on its bus: the peer every CAN start chooses.

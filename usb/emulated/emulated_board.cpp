@@ -159,11 +159,6 @@ struct EmulatedBoard::State {
     logEntries.push_back(LogEntry{logBytes.size(), length, 1});
     logBytes.insert(logBytes.end(), bytes, bytes + length);
   }
-  template <typename T>
-  static void KeepNewest(std::deque<T>& items, T item) {
-    items.push_back(std::move(item));
-    if (items.size() > kPacketLogWindow) items.pop_front();
-  }
 };
 
 namespace {
@@ -311,7 +306,7 @@ PeerNote Process(EmulatedBoard::State& s, const uint8_t* p, size_t n) {
         FifoFrame frame;
         frame.header = Le16(p + 4);
         frame.bytes.assign(p + 6, p + 4 + length);
-        EmulatedBoard::State::KeepNewest(s.fifo, frame);
+        KeepNewest(s.fifo, frame);
         note.kind = PeerNote::Kind::kFrame;
         note.header = frame.header;
         note.bytes = std::move(frame.bytes);
@@ -331,7 +326,7 @@ PeerNote Process(EmulatedBoard::State& s, const uint8_t* p, size_t n) {
         TransmittedImage image;
         image.flags = p[1];
         std::copy(p + kImageOffset, p + kImageOffset + kRecordSize, image.image.begin());
-        EmulatedBoard::State::KeepNewest(s.images, image);
+        KeepNewest(s.images, image);
         if ((p[1] & 0x0F) == 2 && s.echoSentJ1850) {
           // The chip reports a sent J1850 frame as a kind-2 event with "received" clear.
           EventRecord echo = image.image;

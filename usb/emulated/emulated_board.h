@@ -34,6 +34,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -222,5 +223,13 @@ constexpr uint8_t kDefaultVersion = 0x01;
 constexpr int kDefaultLatencyMs = 1;
 // Runs of equal packets (and FIFO frames, and transmitted images) the log keeps at least.
 constexpr size_t kPacketLogWindow = 65536;
+
+// Appends to a log a long run keeps (frames seen, requests taken): the newest kPacketLogWindow
+// entries stay, so the log never outgrows the window however long the program runs.
+template <typename T>
+void KeepNewest(std::deque<T>& log, T entry) {
+  log.push_back(std::move(entry));
+  if (log.size() > kPacketLogWindow) log.pop_front();
+}
 
 }  // namespace vq::emu

@@ -73,17 +73,17 @@ void LinSlavePeer::InjectHeader(EmulatedBoard& board, uint8_t id) {
 
 std::vector<LinSlavePeer::LinFrame> LinSlavePeer::Consumed() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return consumed_;
+  return std::vector<LinFrame>(consumed_.begin(), consumed_.end());
 }
 
 std::vector<LinSlavePeer::LinFrame> LinSlavePeer::Answered() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return answered_;
+  return std::vector<LinFrame>(answered_.begin(), answered_.end());
 }
 
 std::vector<std::vector<uint8_t>> LinSlavePeer::SlaveResponses() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return slaveResponses_;
+  return std::vector<std::vector<uint8_t>>(slaveResponses_.begin(), slaveResponses_.end());
 }
 
 uint8_t LinSlavePeer::TableEntry(const EmulatedBoard& board, uint8_t id) {
@@ -102,7 +102,7 @@ void LinSlavePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std:
   const uint8_t entry = TableEntry(board, id);
   std::unique_lock<std::mutex> lock(mutex_);
   if (header & kSlaveResponseBit) {
-    slaveResponses_.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+    KeepNewest(slaveResponses_, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)));
     return;
   }
   if (!published_[id]) {
@@ -111,7 +111,7 @@ void LinSlavePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std:
     frame.id = id;
     frame.data.assign(bytes.begin() + 1, bytes.begin() + static_cast<std::ptrdiff_t>(count));
     frame.checksum = Checksum(Enhanced(entry), id, frame.data);
-    consumed_.push_back(std::move(frame));
+    KeepNewest(consumed_, std::move(frame));
     return;
   }
   LinFrame answer;
@@ -124,7 +124,7 @@ void LinSlavePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std:
     answer.checksum = static_cast<uint8_t>(~answer.checksum);
     status = kChecksumErrorBit;
   }
-  answered_.push_back(answer);
+  KeepNewest(answered_, answer);
   lock.unlock();
   std::vector<uint8_t> received(answer.data.size() + 2);
   received.front() = answer.id;

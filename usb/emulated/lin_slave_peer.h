@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -54,7 +55,8 @@ class LinSlavePeer : public BusPeer {
   // the host to answer: a received frame [id] with header bit 15 set.
   void InjectHeader(EmulatedBoard& board, uint8_t id);
 
-  // Frames the master published (header and data), as they went on the bus.
+  // Frames the master published (header and data), as they went on the bus. Each log keeps the
+  // newest kPacketLogWindow.
   std::vector<LinFrame> Consumed() const;
   // Frames the node answered, as they came back.
   std::vector<LinFrame> Answered() const;
@@ -69,9 +71,9 @@ class LinSlavePeer : public BusPeer {
   mutable std::mutex mutex_;
   bool published_[64] = {};
   bool checksumError_ = false;
-  std::vector<LinFrame> consumed_;
-  std::vector<LinFrame> answered_;
-  std::vector<std::vector<uint8_t>> slaveResponses_;
+  std::deque<LinFrame> consumed_;  // each log: the newest kPacketLogWindow
+  std::deque<LinFrame> answered_;
+  std::deque<std::vector<uint8_t>> slaveResponses_;
 };
 
 }  // namespace vq::emu

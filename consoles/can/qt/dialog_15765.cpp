@@ -56,6 +56,12 @@ QComboBox* Combo(int id, const char* const (&items)[N], QWidget* parent) {
   return combo;
 }
 
+// A control with its accessible name, for a label that more than one field of the window has.
+QWidget* Named(QWidget* control, const char* name) {
+  control->setAccessibleName(Utf8(name));
+  return control;
+}
+
 // A label and its control, with the label's text as the control's accessible name.
 void Labelled(QGridLayout* grid, int row, int column, const char* label, QWidget* control, int span = 1) {
   grid->addWidget(new QLabel(Utf8(label), control->parentWidget()), row, column);
@@ -102,9 +108,10 @@ void CDialog15765::BuildControls() {
   auto* s = Tight(new QGridLayout(single));
   Labelled(s, 0, 0, "Frame Type:", Combo(kFrameType, iso15765_texts::kFrameTypeItems, single));
   Labelled(s, 0, 2, "FMT:", Combo(kFrameFormat, iso15765_texts::kFormatItems, single));
-  Labelled(s, 1, 0, "ID:", Hex(kId, 8, single, 90));
+  // The single frame's and the tester present's fields are named after their group as well.
+  Labelled(s, 1, 0, "ID:", Named(Hex(kId, 8, single, 90), "Single Frame ID:"));
   Labelled(s, 1, 2, "DLC:", ReadOnly(kDlc, single));
-  Labelled(s, 2, 0, "Data:", Hex(kData, 23, single), 3);
+  Labelled(s, 2, 0, "Data:", Named(Hex(kData, 23, single), "Single Frame Data:"), 3);
   right->addWidget(single);
 
   // Transport settings.
@@ -181,9 +188,9 @@ void CDialog15765::BuildControls() {
   // Tester present.
   auto* wake = new QGroupBox(QStringLiteral("Tester Present"), this);
   auto* w = Tight(new QGridLayout(wake));
-  Labelled(w, 0, 0, "ID:", Hex(kTesterId, 11, wake, 90));
-  Labelled(w, 0, 2, "Timer:", Decimal(kTesterTimer, 4, wake));
-  Labelled(w, 1, 0, "Data:", Hex(kTesterData, 34, wake), 3);
+  Labelled(w, 0, 0, "ID:", Named(Hex(kTesterId, 11, wake, 90), "Tester Present ID:"));
+  Labelled(w, 0, 2, "Timer:", Named(Decimal(kTesterTimer, 4, wake), "Tester Present Timer:"));
+  Labelled(w, 1, 0, "Data:", Named(Hex(kTesterData, 34, wake), "Tester Present Data:"), 3);
   left->addWidget(wake);
 
   left->addLayout(MakeButtons(kButtons, 3));

@@ -140,9 +140,16 @@ void CDialogJ1939::BuildControls() {
   P::Tighten(t);
   t->addWidget(new QLabel(QStringLiteral("TP_CM_RTS(CTXB4  PGN=60416)/BAM"), test), 0, 0, 1, 4);
   t->addWidget(Numbered(new QCheckBox(QStringLiteral("CJ1939CTRL.BAM=1"), test), kBam), 0, 4, 1, 4);
-  P::AddLabelled(t, 1, 0, "ID:", P::MakeReadOnlyEdit(kTpCmId, test, 80));
-  P::AddLabelled(t, 1, 2, "DLC:", P::MakeReadOnlyEdit(kTpCmDlc, test, 30));
-  P::AddLabelled(t, 1, 4, "Priority:", NumberCombo(kTpCmPriority, test));
+  // Named after TP.CM: the single frame and TP.DT have an ID, a DLC and a priority too.
+  auto* cmId = P::MakeReadOnlyEdit(kTpCmId, test, 80);
+  cmId->setAccessibleName(QStringLiteral("TP.CM ID:"));
+  P::AddLabelled(t, 1, 0, "ID:", cmId);
+  auto* cmDlc = P::MakeReadOnlyEdit(kTpCmDlc, test, 30);
+  cmDlc->setAccessibleName(QStringLiteral("TP.CM DLC:"));
+  P::AddLabelled(t, 1, 2, "DLC:", cmDlc);
+  auto* cmPriority = NumberCombo(kTpCmPriority, test);
+  cmPriority->setAccessibleName(QStringLiteral("TP.CM Priority:"));
+  P::AddLabelled(t, 1, 4, "Priority:", cmPriority);
   QLineEdit* txPgn = P::MakeHexEdit(kTxPgn, 6, test);
   txPgn->setMinimumWidth(70);
   P::AddLabelled(t, 1, 6, "TX PGN:", txPgn);

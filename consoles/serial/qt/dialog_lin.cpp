@@ -138,19 +138,24 @@ void CDiaglogLin::BuildControls() {
     const int r = static_cast<int>(k);
     Labelled(rows, r, 0, "ID:", KLineRegisterPanel::MakeDecimalEdit(kRowId[k], 3, rowsGroup))->setMaximumWidth(40);
     Labelled(rows, r, 2, "Data:", HexEdit(kRowData[k], rowsGroup));
+    // Every row and the master frame have an ID and a Data field: each is named by its place.
+    const QString row = QStringLiteral("Slave row %1 ").arg(r + 1);
+    findChild<QWidget*>(QString::number(kRowId[k]))->setAccessibleName(row + QStringLiteral("ID:"));
+    findChild<QWidget*>(QString::number(kRowData[k]))->setAccessibleName(row + QStringLiteral("Data:"));
   }
   right->addWidget(rowsGroup);
 
   auto* masterGroup = new QGroupBox(Utf8(lin_texts::kMasterGroup), this);
   auto* master = new QGridLayout(masterGroup);
-  Labelled(master, 0, 0, "ID:", KLineRegisterPanel::MakeDecimalEdit(kMasterId, 3, masterGroup));
+  Labelled(master, 0, 0, "ID:", KLineRegisterPanel::MakeDecimalEdit(kMasterId, 3, masterGroup))
+      ->setAccessibleName(QStringLiteral("Master ID:"));
   Labelled(master, 0, 2, "DLC", ReadOnlyEdit(kDlc, masterGroup));
   Labelled(master, 1, 0, "ID_LEN", ReadOnlyEdit(kIdLen, masterGroup));
   Labelled(master, 1, 2, "CS", ReadOnlyEdit(kChecksum, masterGroup));
   auto* dataLabel = new QLabel(QStringLiteral("Data:"), masterGroup);
   auto* data = Numbered(new CEditHexMulti(masterGroup), kData);
   dataLabel->setBuddy(data);
-  data->setAccessibleName(dataLabel->text());
+  data->setAccessibleName(QStringLiteral("Master ") + dataLabel->text());
   data->setMaximumHeight(80);
   master->addWidget(dataLabel, 2, 0);
   master->addWidget(data, 3, 0, 1, 4);

@@ -278,7 +278,7 @@ QWidget* CDialogVpw::BuildFilters() {
   auto* idLabel = new QLabel(QStringLiteral("ID"), ifrGroup);
   auto* id = HexEdit(kIfrId, 2, ifrGroup);
   id->setMaximumWidth(60);
-  id->setAccessibleName(QStringLiteral("ID"));
+  id->setAccessibleName(QStringLiteral("IDIFRCON ID"));  // the frame's ID field is "Frame ID"
   idLabel->setBuddy(id);
   ifr->addWidget(idLabel, 1, 0);
   ifr->addWidget(id, 2, 0);
@@ -333,7 +333,8 @@ QWidget* CDialogVpw::BuildFrame() {
   for (int c = 0; c < 4; ++c) {
     auto* label = new QLabel(Utf8(fields[c].label), frameGroup);
     QLineEdit* edit = fields[c].id == kDlc ? ReadOnlyEdit(kDlc, frameGroup) : HexEdit(fields[c].id, 2, frameGroup);
-    edit->setAccessibleName(Utf8(fields[c].label));
+    // "Frame ID": the IDIFRCON group has an ID field too.
+    edit->setAccessibleName(fields[c].id == kId ? QStringLiteral("Frame ID") : Utf8(fields[c].label));
     label->setBuddy(edit);
     frame->addWidget(label, 1, c);
     frame->addWidget(edit, 2, c);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -278,6 +279,29 @@ TEST_F(CanEngineTest, LoopbackAndListenKeepTheChipOffTheBus) {
   const CanFrame obd = CanFrame::Standard(0x7DF, {0x02, 0x01, 0x00});
   EXPECT_TRUE(Received(2, &obd).empty());
   EXPECT_TRUE(ecu_->Requests().empty());
+}
+
+// A long run keeps the engine's logs bounded: the bus frames and the ECU's requests hold only the
+// newest window, the newest last.
+TEST_F(CanEngineTest, ALongRunKeepsOnlyTheNewestBusFramesAndRequests) {
+  Download();
+  Start(0);
+  Board().SetPacketLogging(false);
+  const size_t exchanges = kPacketLogWindow + 8;
+  for (size_t i = 0; i < exchanges; ++i) {
+    const CanFrame request = CanFrame::Standard(0x7DF, {0x02, 0x01, static_cast<uint8_t>(i)});
+    Exchange(&request);
+  }
+  const std::vector<CanFrame> frames = engine_->BusFrames();
+  EXPECT_LE(frames.size(), kPacketLogWindow);
+  ASSERT_FALSE(frames.empty());
+  const auto lastRequest = std::find_if(frames.rbegin(), frames.rend(), [](const CanFrame& f) { return f.id == 0x7DF; });
+  ASSERT_NE(lastRequest, frames.rend());
+  EXPECT_EQ(lastRequest->data[2], static_cast<uint8_t>((exchanges - 1) & 0xFF)) << "the newest frames are kept";
+  const std::vector<Bytes> requests = ecu_->Requests();
+  EXPECT_LE(requests.size(), kPacketLogWindow);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back(), (Bytes{0x01, static_cast<uint8_t>((exchanges - 1) & 0xFF)}));
 }
 
 // Another PTYPE's transport (as the J1939 and TP2.0 ones join): it gets the transmit-buffer writes

@@ -68,7 +68,9 @@ TEST_F(DialogLinTest, ControlsListAndDefaults) {
   for (int id : {1016, 1017, 1018, 1030, 1111, 1011, 1019, 1215, 1023, 1021, 1061, 1059, 1063, 1060, 1062}) {
     EXPECT_FALSE(Control(id)->accessibleName().isEmpty()) << id;
   }
-  EXPECT_EQ(Control(1061)->accessibleName(), "ID:");
+  EXPECT_EQ(Control(1061)->accessibleName(), "Master ID:");
+  EXPECT_EQ(Control(1023)->accessibleName(), "Slave row 1 ID:");
+  EXPECT_EQ(Control(1039)->accessibleName(), "Slave row 8 Data:");
   EXPECT_EQ(Control(1062)->accessibleName(), "CS");
   for (int id : {1014, 1003, 1015}) EXPECT_FALSE(Control(id)->isEnabled()) << id;
   EXPECT_TRUE(Control(1024)->isEnabled());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "app/regular_file.h"
 #include "app/replacing_file.h"
 #include "device/frame_layouts.h"
 #include "logic/capture_buffer.h"
@@ -57,10 +58,11 @@ KlgResult ParseKlg(const uint8_t* data, size_t size, KlgFile& file) {
 }
 
 KlgResult LoadKlgFile(const std::string& path, KlgFile& file) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return KlgResult::kOpenFailed;
+  // A FIFO, a device or a folder is refused before it is opened.
+  int fd = -1;
+  if (OpenRegularFile(path, &fd) != RegularFileOpen::kOpened) return KlgResult::kOpenFailed;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
     ::close(fd);
     return KlgResult::kOpenFailed;
   }

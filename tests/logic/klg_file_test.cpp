@@ -12,6 +12,7 @@
 #include "logic/capture_buffer.h"
 #include "logic/logic_analyser.h"
 #include "platform/message_box.h"
+#include "tests/support/open_watch.h"
 
 namespace vq {
 namespace {
@@ -187,11 +188,16 @@ TEST(KlgFile, ANonRegularOrMissingFileCannotBeOpened) {
   TempDir dir;
   ScopedMessageBoxRecorder boxes;
   LogicAnalyser analyser;
+  const std::string fifo = dir.File("fifo.klg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  test::OpenWatch watch({dir.File(""), fifo});
+  ASSERT_TRUE(watch.Ok());
   EXPECT_FALSE(analyser.LoadFrom(dir.File("missing.klg")));
-  EXPECT_FALSE(analyser.LoadFrom(dir.File("")));
-  ASSERT_EQ(boxes->Calls().size(), 2u);
-  EXPECT_EQ(boxes->Calls()[0].text, "The file can not be openned！");
-  EXPECT_EQ(boxes->Calls()[1].text, "The file can not be openned！");
+  EXPECT_FALSE(analyser.LoadFrom(dir.File("")));  // a folder
+  EXPECT_FALSE(analyser.LoadFrom(fifo));          // refused before it is opened: no waiting for a writer
+  EXPECT_FALSE(watch.Opened()) << "a path that is no regular file was opened";
+  ASSERT_EQ(boxes->Calls().size(), 3u);
+  for (const auto& call : boxes->Calls()) EXPECT_EQ(call.text, "The file can not be openned！");
 }
 
 TEST(KlgFile, SaveAddsTheExtensionAndAnEmptyCaptureIsAHeaderAlone) {

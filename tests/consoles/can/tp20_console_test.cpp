@@ -105,7 +105,9 @@ TEST_F(Tp20ConsoleTest, EntryRulesAndClamps) {
     SCOPED_TRACE(std::to_string(c.id) + " '" + c.typed + "'");
     const UiUpdate u = console_.OnTextChanged(c.id, c.typed);
     EXPECT_EQ(u.BoxTexts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
-    if (c.rewrite) EXPECT_EQ(u.Text(c.id), c.rewrite);
+    if (c.rewrite) {
+      EXPECT_EQ(u.Text(c.id), c.rewrite);
+    }
   }
   EXPECT_EQ(console_.ctrl[1] & 0x0F, 15);
   EXPECT_EQ(console_.ccfDl, 252);
@@ -220,7 +222,9 @@ TEST(Tp20Answers, WhichReceivedFramesAreAnswered) {
     SCOPED_TRACE(c.name);
     const std::optional<CanFrameImage> answer = Tp20AnswerTo(c.event.data(), a);
     ASSERT_EQ(answer.has_value(), c.answer != nullptr);
-    if (c.answer) EXPECT_EQ(answer->Bytes(), c.answer->Bytes());
+    if (c.answer) {
+      EXPECT_EQ(answer->Bytes(), c.answer->Bytes());
+    }
   }
 }
 

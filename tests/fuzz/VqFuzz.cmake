@@ -7,7 +7,7 @@
 #
 # It builds tests/fuzz/<name>_fuzz.cpp (which defines LLVMFuzzerTestOneInput) into
 # <build>/fuzz/fuzz_<name>, linked with the libraries, and adds the test Fuzz.<name> (label "fuzz")
-# that runs it for VQ_FUZZ_SECONDS seconds from the seed corpus tests/fuzz/corpus/<name>/ (kept in
+# that runs it for VQ_FUZZ_SECONDS seconds from its corpus of starting inputs in tests/fuzz/corpus/<name>/ (kept in
 # the repository). New inputs go to <build>/fuzz/corpus/<name>/, findings to
 # <build>/fuzz/artifacts/. A target whose libraries are not part of this build is left out.
 # Optional: SOURCES <files> (instead of <name>_fuzz.cpp), CORPUS <dir>, ARGS <libFuzzer flags>.

@@ -64,7 +64,7 @@ TEST(LinChecksumTest, KnownFrames) {
     const uint8_t entry = c.enhanced ? 0x08 : 0x00;
     EXPECT_EQ(LinFrameChecksum(entry, c.id, c.data.data(), c.data.size()), c.checksum) << c.frame;
   }
-  // The enhanced sum worked through in the LIN specification: start 0x4A, data 55 93 E5.
+  // The enhanced sum worked through in the LIN 2.x standard: start 0x4A, data 55 93 E5.
   const Bytes data{0x55, 0x93, 0xE5};
   EXPECT_EQ(LinChecksum(0x4A, data.data(), data.size()), 0xE6);
 }

@@ -303,6 +303,9 @@ TEST_F(ConsoleBaseTest, WorkerEndingByItselfIsNoticedByTheNextListTimerTick) {
   // Until the list timer ticks the console still shows the running state.
   EXPECT_TRUE(console->LoopTimer()->isActive());
 
+  // A frame the loop timer queued before the failure stays queued, as a failed run leaves it (the
+  // next Start clears it); what matters below is that nothing is queued once the worker is gone.
+  g_SendFrameRequest.store(0);
   main_->OnTimer();
   EXPECT_FALSE(main_->TraceTimerActive());
   EXPECT_FALSE(WorkerThreadObject().Started());  // the finished worker was joined

@@ -130,7 +130,10 @@ void CDialogObdSimu::BuildControls() {
   QStringList headings;
   for (int c = 0; c < 12; ++c) headings << Utf8(obd_simu_texts::kColumnHeadings[c]);
   list_->setHorizontalHeaderLabels(headings);
-  for (int c = 0; c < 12; ++c) list_->setColumnWidth(c, obd_simu_texts::kColumnWidths[c]);
+  // The note column (the last) takes what the others leave, so every column shows without
+  // scrolling at the window's width; its own width would push the others out of view.
+  list_->horizontalHeader()->setStretchLastSection(true);
+  for (int c = 0; c < 11; ++c) list_->setColumnWidth(c, obd_simu_texts::kColumnWidths[c]);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -9,7 +9,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/qt/control_ids.h"
 #include "app/qt/edit_hex.h"
@@ -17,6 +21,31 @@
 namespace vq {
 
 using namespace kline_ids;
+
+namespace {
+
+// Keeps `field` wide enough for `characters` of the widest of `alphabet` inside its frame, so a
+// squeezed window never lets its longest value touch the edge.
+void KeepRoomFor(QLineEdit* field, int characters, const QString& alphabet) {
+  if (characters <= 0) return;
+  const QFontMetrics metrics = field->fontMetrics();
+  int widest = 0;
+  for (const QChar c : alphabet) widest = std::max(widest, metrics.horizontalAdvance(c));
+  const QMargins text = field->textMargins();
+  // One character to spare, the line edit's own inner margin (2 on each side) and the cursor's
+  // pixel.
+  const int contents = widest * (characters + 1) + 2 * 2 + 1 + text.left() + text.right();
+  QStyleOptionFrame frame;
+  frame.initFrom(field);
+  frame.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field) : 0;
+  frame.midLineWidth = 0;
+  frame.state |= QStyle::State_Sunken;
+  const QSize size =
+      field->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(contents, metrics.height()), field);
+  field->setMinimumWidth(size.width());
+}
+
+}  // namespace
 
 QLineEdit* KLineRegisterPanel::MakeDecimalEdit(int id, int maxLength, QWidget* parent) {
   auto* edit = Numbered(new QLineEdit(parent), id);
@@ -31,6 +60,7 @@ void KLineRegisterPanel::AddEditRows(QGridLayout* grid, const std::vector<PanelE
   for (const PanelEditConfig& edit : edits) {
     auto* label = new QLabel(Utf8(edit.label), owner);
     QLineEdit* field = MakeDecimalEdit(edit.id, edit.maxLength, owner);
+    KeepRoomFor(field, edit.maxLength, QStringLiteral("0123456789"));
     label->setBuddy(field);  // the label names the edit (screen readers)
     grid->addWidget(label, row, 0);
     grid->addWidget(field, row, 1);
@@ -105,6 +135,7 @@ KLineRegisterPanel::KLineRegisterPanel(const KLinePanelConfig& config, QWidget* 
     slow->addWidget(triggerLabel, 1, 0);
     auto* trigger = Numbered(new CEditHex(slowInitGroup_), kTriggerAddr);
     trigger->setMaxLength(2);
+    KeepRoomFor(trigger, trigger->maxLength(), QStringLiteral("0123456789ABCDEF"));
     triggerLabel->setBuddy(trigger);
     slow->addWidget(trigger, 1, 1);
     AddEditRows(slow, config.slowInitEdits, 2);

@@ -3,10 +3,12 @@
 // ends by itself, the file commands, and the three modal editors worked through their controls.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <cstring>
@@ -96,6 +98,11 @@ TEST_F(SimDialogsTest, OpensWithTheDefaultItemsOnBus0) {
     EXPECT_FALSE(control->accessibleName().isEmpty()) << id;
   }
   EXPECT_LE(dialog_->sizeHint().height(), 720);
+  // At the size the window opens with, the list shows every column without scrolling sideways.
+  QCoreApplication::processEvents();
+  EXPECT_LE(dialog_->width(), 1366);
+  EXPECT_LE(dialog_->height(), 720);
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(SimDialogsTest, StartAnswersTheTesterAndStopEndsTheRun) {

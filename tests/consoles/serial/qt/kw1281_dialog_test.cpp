@@ -3,9 +3,11 @@
 // and stopping on Stop.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -23,6 +25,15 @@ TEST_F(Kw1281DialogTest, ControlsAndDefaults) {
   ASSERT_NE(Open(1005), nullptr);
   EXPECT_EQ(console_->windowTitle(), "KW1281 -- No device Connected");
   ExpectFitsTheScreen();
+  // Laid out at the size it opens with, each slow-initialisation field shows its longest value
+  // clear of its frame.
+  QCoreApplication::processEvents();
+  for (const auto& [id, longest] : {std::pair<int, const char*>{1162, "FF"}, {1163, "100"}, {1164, "100"},
+                                    {1161, "100"}, {1165, "100"}}) {
+    QLineEdit* field = Control<QLineEdit>(id);
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    EXPECT_GT(field->width() - 2 * frame - 2 * 2, field->fontMetrics().horizontalAdvance(QString(longest))) << id;
+  }
   for (int id : {1108, 1109, 1110, 1090, 1106, 1107, 1097, 1098, 1099, 1019, 1030, 1111, 1064, 1033, 1034, 1016,
                  1017, 1018, 1020, 1023, 1700, 1162, 1163, 1164, 1161, 1165, 1057, 1031, 1059, 1060, 1061, 1021,
                  1025, 1010, 1012, 1011, 1014, 1003, 1015, 1022, 1024, 2}) {

@@ -147,7 +147,9 @@ SendOutcome SendPendingResponse(ExchangeLoop& loop, EcuSimRunContext& context, c
       return SendOutcome::kEndRun;
     }
     ++g_EcuSimRspIndex;
-  } else {
+  }
+  // The answer is complete: the next request may be taken in this pass's poll.
+  if (g_EcuSimRspIndex >= g_EcuSimRspCount) {
     context.SetStatus(sender.waitingText);
     g_SendFrameRequest.store(0);
   }

@@ -38,8 +38,10 @@ extern const char* const kStop;               // "Stop"
 
 // The send step every responder shares: once the bus's engine reports itself free (a failed read
 // counts as busy), the next pending response frame goes out through `sendFrame` (false: its write
-// failed and the run ends with the send text); with none left, the status line shows
-// `waitingText` and the pending flag clears. The poll follows in every pass.
+// failed and the run ends with the send text). As soon as no frame is left (the last one has just
+// gone out, or the answer built none) the status line shows `waitingText` and the pending flag
+// clears, in the same pass: a tester that asks again right after the answer has its request taken
+// in this pass's poll. The poll follows in every pass.
 struct ResponseSender {
   uint8_t busyRegister = 0;
   uint8_t busyMask = 0;

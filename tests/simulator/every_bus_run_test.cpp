@@ -1,13 +1,19 @@
 // Whole simulator runs on each of the seven buses against the emulated board's testers: a fast
 // tester, which sends its next request in the very poll after an answer's last frame, gets every
-// answer in order and none twice.
+// answer in order and none twice; and a busy-register read that fails ends the run with one
+// message and one stop packet.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "device/usb_link.h"
 #include "device/worker.h"
+#include "platform/message_box.h"
+#include "simulator/kline_responders.h"
 #include "simulator/obd_simu.h"
 #include "tests/simulator/sim_test_items.h"
 #include "usb/emulated/can_obd_tester.h"
@@ -180,6 +186,97 @@ TEST_P(FastTesterTest, EveryRequestIsAnsweredInOrderAndOnlyOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Buses, FastTesterTest, ::testing::ValuesIn(kBuses),
                          [](const auto& info) { return std::string(BusName(info.param)); });
+
+// ---- A failed busy-register read --------------------------------------------------------------
+
+// The emulated library with a fault at the first read of one register: the board is unplugged
+// as the read is written, or the read's reply is lost. It also counts the stop packets the host
+// wrote, those a gone board never took included.
+std::atomic<int> g_FaultRegister{-1};
+std::atomic<bool> g_FaultUnplugs{false};
+std::atomic<int> g_StopPackets{0};
+
+uint32_t WriteWithBusyReadFault(void* handle, const void* data, uint32_t length, uint32_t* sent, uint32_t timeoutMs) {
+  const auto* packet = static_cast<const uint8_t*>(data);
+  if (length >= 2 && packet[0] == CMD_READ_REGISTER) {
+    int reg = packet[1];
+    if (g_FaultRegister.compare_exchange_strong(reg, -1)) {
+      if (g_FaultUnplugs.load()) {
+        emu::Board().Unplug();
+      } else {
+        emu::Board().FailRead(1, emu::FaultKind::kFailAtOnce);
+      }
+    }
+  }
+  if (length >= 1 && packet[0] == CMD_STOP) g_StopPackets.fetch_add(1);
+  return emu::EntryPoints().write(handle, data, length, sent, timeoutMs);
+}
+
+struct BusyFault {
+  const char* name;
+  bool unplug;
+  const char* text;  // the register read's own message
+};
+
+void PrintTo(const BusyFault& fault, std::ostream* out) { *out << fault.name; }
+
+uint8_t BusyRegister(int bus) {
+  if (IsCan(bus)) return 0x2A;
+  if (IsJ1850(bus)) return 0x0A;
+  return 0x31;
+}
+
+class BusyReadFaultTest : public SimBoardTest,
+                          public ::testing::WithParamInterface<std::tuple<int, BusyFault>> {
+ protected:
+  void TearDown() override {
+    SimBoardTest::TearDown();
+    g_FaultRegister = -1;
+    BindUsbEntryPoints(emu::EntryPoints());
+  }
+};
+
+TEST_P(BusyReadFaultTest, EndsTheRunWithOneMessageAndOneStopPacket) {
+  const int bus = std::get<0>(GetParam());
+  const BusyFault& fault = std::get<1>(GetParam());
+  // The tester of the board's own bus for each set-up asks as soon as the simulator runs.
+  UsbEntryPoints entry = emu::EntryPoints();
+  entry.write = WriteWithBusyReadFault;
+  BindUsbEntryPoints(entry);
+  g_FaultUnplugs = fault.unplug;
+  g_StopPackets = 0;
+  g_FaultRegister = BusyRegister(bus);
+  ScopedMessageBoxRecorder boxes;
+  StatusRecorder status;
+  ObdSimuLogic logic(timers_);
+  logic.SetUiPoster(&status);
+  logic.OnCbnSelchangeBus(bus);
+  StartRun(logic);
+
+  // The run ends by itself.
+  ASSERT_TRUE(status.WaitFor(ecu_sim_status::kStop, 3000));
+  StopWorker();
+  logic.SetUiPoster(nullptr);
+  EXPECT_EQ(g_FaultRegister.load(), -1) << "the busy register was read";
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  EXPECT_EQ(boxes->Texts(), std::vector<std::string>{fault.text});
+  EXPECT_EQ(g_StopPackets.load(), 1);
+  EXPECT_EQ(status.Texts().back(), ecu_sim_status::kStop);
+  if (!fault.unplug) {
+    const auto packets = Written();
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(packets.back()[0], CMD_STOP);
+  }
+}
+
+const BusyFault kBusyFaults[] = {{"Unplugged", true, "Device Write Error!"},
+                                 {"ReadLost", false, "Device Read Error!"}};
+
+INSTANTIATE_TEST_SUITE_P(Buses, BusyReadFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kBuses), ::testing::ValuesIn(kBusyFaults)),
+                         [](const auto& info) {
+                           return std::string(BusName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace vq::test

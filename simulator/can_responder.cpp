@@ -52,7 +52,7 @@ void TraceCanFrame(const uint8_t* image, uint8_t direction, uint32_t time) {
 }
 
 WorkerHooks EcuSimCanHooks(EcuSimRunContext& context) {
-  const ResponseSender sender{can_regs::kLongBusy, 0x01, ecu_sim_status::kWaitingRequest, SendCanFrame};
+  const ResponseSender sender{BusyBit{true, can_regs::kLongBusy, 0x01}, ecu_sim_status::kWaitingRequest, SendCanFrame};
   return EventResponderHooks(context, kCanTexts, sender, MatchCanRequest, "Sending Repond Frame...", ClassifyCanEvent);
 }
 

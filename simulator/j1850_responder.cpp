@@ -19,7 +19,8 @@ bool SendJ1850Frame(int i) { return WriteRegisterBlock(kJ1850TransmitBlock, 16, 
 }  // namespace
 
 WorkerHooks EcuSimJ1850Hooks(EcuSimRunContext& context) {
-  const ResponseSender sender{kRegJ1850TxStatus, kJ1850Busy, ecu_sim_status::kWaitingRequest, SendJ1850Frame};
+  const ResponseSender sender{BusyBit{true, kRegJ1850TxStatus, kJ1850Busy}, ecu_sim_status::kWaitingRequest,
+                              SendJ1850Frame};
   return EventResponderHooks(context, kJ1850Texts, sender, MatchJ1850Request, "Sending Reponds...", {});
 }
 

@@ -123,7 +123,7 @@ WorkerHooks KLineHooks(EcuSimRunContext& context, const KLineProtocol& protocol,
     context.SetStatus(kWaitingInit);
   };
   hooks.beforePass = [&context](ExchangeLoop&) { return CheckTimeout(context); };
-  const ResponseSender sender{kRegUartEngineStatus, 0x80, protocol.waitingAfterSend, SendKLineFrame};
+  const ResponseSender sender{BusyBit{true, kRegUartEngineStatus, 0x80}, protocol.waitingAfterSend, SendKLineFrame};
   hooks.sendQueued = [&context, sender](ExchangeLoop& loop) { return SendPendingResponse(loop, context, sender); };
   hooks.onByteFrame = [&context, protocol](ExchangeLoop&, MessageRecord& record, const ReplyPacket& reply) {
     return OnFrame(context, record, reply, protocol);
@@ -139,15 +139,18 @@ WorkerHooks KLineHooks(EcuSimRunContext& context, const KLineProtocol& protocol,
 }  // namespace
 
 SendOutcome SendPendingResponse(ExchangeLoop& loop, EcuSimRunContext& context, const ResponseSender& sender) {
-  uint8_t status = 0;
-  if (ReadRegister(sender.busyRegister, status) == 0 || (status & sender.busyMask)) return SendOutcome::kPollBusy;
+  bool busy = false;
+  if (!loop.ReadBusyBit(sender.busy, busy)) return SendOutcome::kEndRun;
+  if (busy) return SendOutcome::kPollBusy;
   if (g_EcuSimRspIndex < g_EcuSimRspCount) {
     if (!sender.sendFrame(g_EcuSimRspIndex)) {
       loop.Fail(loop.Hooks().texts.send);
       return SendOutcome::kEndRun;
     }
     ++g_EcuSimRspIndex;
-  } else {
+  }
+  // The answer is complete: the next request may be taken in this pass's poll.
+  if (g_EcuSimRspIndex >= g_EcuSimRspCount) {
     context.SetStatus(sender.waitingText);
     g_SendFrameRequest.store(0);
   }

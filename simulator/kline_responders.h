@@ -36,13 +36,15 @@ extern const char* const kWaitingConnect;     // "Waiting 0x81 Connect Instuctio
 extern const char* const kStop;               // "Stop"
 }  // namespace ecu_sim_status
 
-// The send step every responder shares: once the bus's engine reports itself free (a failed read
-// counts as busy), the next pending response frame goes out through `sendFrame` (false: its write
-// failed and the run ends with the send text); with none left, the status line shows
-// `waitingText` and the pending flag clears. The poll follows in every pass.
+// The send step every responder shares: once the bus's engine reports itself free, the next
+// pending response frame goes out through `sendFrame` (false: its write failed and the run ends
+// with the send text). As soon as no frame is left (the last one has just gone out, or the answer
+// built none) the status line shows `waitingText` and the pending flag clears, in the same pass:
+// a tester that asks again right after the answer has its request taken in this pass's poll. The
+// poll follows in every pass. A busy read that fails ends the run through the exchange loop's own
+// busy read: the register read has shown its message, and that one message is all the fault gives.
 struct ResponseSender {
-  uint8_t busyRegister = 0;
-  uint8_t busyMask = 0;
+  BusyBit busy;
   const char* waitingText = nullptr;
   std::function<bool(int index)> sendFrame;
 };

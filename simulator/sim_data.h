@@ -17,6 +17,7 @@ constexpr int kEcuSimMaxRequest = 7;      // bytes the item editor accepts
 constexpr int kEcuSimMaxAck = 7;          // bytes the item editor accepts
 constexpr int kEcuSimMaxAckWithMessage = 3;
 constexpr int kEcuSimMaxMessage = 256;
+constexpr int kEcuSimMaxFrameLength = 8;  // the item editor's frame lengths are 1 to 8
 constexpr int32_t kEcuSimAllBuses = 0x7F;
 
 enum EcuSimBus : int {

@@ -41,6 +41,9 @@ bool ItemLengthsFit(const EcuSimItem& item) {
          std::memchr(item.note, '\0', sizeof item.note) != nullptr;
 }
 
+// The data bytes one K-line or J1850 response frame carries, as the item editor offers them.
+bool FrameLengthFits(const EcuSimItem& item) { return Within(item.frameLength, 1, kEcuSimMaxFrameLength); }
+
 class FdCloser {
  public:
   explicit FdCloser(int fd) : fd_(fd) {}
@@ -68,6 +71,7 @@ std::vector<uint8_t> EncodeSimFile(int32_t busIndex, const EcuSimParams& params,
 SimFileError DecodeSimFile(const uint8_t* data, size_t size, SimFileContents* out) {
   out->size = size;
   out->badItem = -1;
+  out->badFrameLength = 0;
   if (size < 4 || GetLe32(data) != kSimFileMagic) return SimFileError::kMagic;
   if (size < kSimHeaderSize) return SimFileError::kSize;
   out->storedCount = static_cast<int32_t>(GetLe32(data + 4));
@@ -83,6 +87,11 @@ SimFileError DecodeSimFile(const uint8_t* data, size_t size, SimFileContents* ou
     if (!ItemLengthsFit(items[i])) {
       out->badItem = static_cast<int>(i);
       return SimFileError::kItemLength;
+    }
+    if (!FrameLengthFits(items[i])) {
+      out->badItem = static_cast<int>(i);
+      out->badFrameLength = items[i].frameLength;
+      return SimFileError::kFrameLength;
     }
   }
   std::memcpy(&out->params, data + 12, sizeof out->params);
@@ -188,6 +197,10 @@ std::string SimLoadErrorText(SimFileError error, const SimFileContents& seen, bo
       break;
     case SimFileError::kItemLength:
       text += "\nItem " + std::to_string(seen.badItem + 1) + " has a length outside its field.";
+      break;
+    case SimFileError::kFrameLength:
+      text += "\nThe frame length " + std::to_string(seen.badFrameLength) + " of item " +
+              std::to_string(seen.badItem + 1) + " is outside 1 to 8.";
       break;
     default:
       break;

@@ -28,6 +28,7 @@ enum class SimFileError {
   kBus,          // bus index outside 0..6
   kSize,         // not exactly 140 + 808 x count bytes
   kItemLength,   // an item's length is outside its field
+  kFrameLength,  // an item's frame length is outside 1..8
   kWriteFailed,  // a save could not create, write or rename its file
 };
 
@@ -37,7 +38,8 @@ struct SimFileContents {
   int32_t busIndex = 0;
   int32_t storedCount = 0;
   size_t size = 0;
-  int badItem = -1;  // kItemLength: the first item whose lengths do not fit its fields
+  int badItem = -1;  // kItemLength, kFrameLength: the first item that fails its check
+  int32_t badFrameLength = 0;  // kFrameLength: that item's frame length
   EcuSimParams params{};
   std::vector<EcuSimItem> items;
 };

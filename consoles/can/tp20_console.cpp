@@ -215,25 +215,25 @@ WorkerBody Tp20Console::Worker() {
 }
 
 void Tp20Console::OnRunStarting() {
-  if (testerPresentEnabled) Timers().SetTimer(kTesterPresentTimerId, std::max(testerPresentPeriod, kMinTesterPresentPeriodMs));
+  if (testerPresentEnabled) Timers().SetTimer(kTp20TesterPresentTimerId, std::max(testerPresentPeriod, kMinTesterPresentPeriodMs));
 }
 
 UiUpdate Tp20Console::StopTimers() {
-  Timers().KillTimer(kTesterPresentTimerId);
+  Timers().KillTimer(kTp20TesterPresentTimerId);
   return UiUpdate();
 }
 
 void Tp20Console::RestartTesterPresent() {
   if (testerPresentEnabled && g_ProtocolRunning.load() != 0) {
-    Timers().SetTimer(kTesterPresentTimerId, std::max(testerPresentPeriod, kMinTesterPresentPeriodMs));
+    Timers().SetTimer(kTp20TesterPresentTimerId, std::max(testerPresentPeriod, kMinTesterPresentPeriodMs));
   } else {
-    Timers().KillTimer(kTesterPresentTimerId);
+    Timers().KillTimer(kTp20TesterPresentTimerId);
   }
 }
 
 UiUpdate Tp20Console::OnTimer(int id) {
   // Nothing is queued while no worker runs, nor over a frame that still waits.
-  if (id == kTesterPresentTimerId && g_ProtocolRunning.load() != 0 && g_SendFrameRequest.load() == 0) {
+  if (id == kTp20TesterPresentTimerId && g_ProtocolRunning.load() != 0 && g_SendFrameRequest.load() == 0) {
     QueueCanFrame(channelTest);
   }
   return UiUpdate();

@@ -83,7 +83,7 @@ extern const char* const kTypeItems[2];        // "Standard", "Extended"
 extern const char* const kFormatItems[2];      // "Data Frm", "Remote Frm"
 }  // namespace tp20_texts
 
-constexpr int kTesterPresentTimerId = 1;
+constexpr int kTp20TesterPresentTimerId = 1;
 // The shortest period the tester-present timer runs with: a period of a few milliseconds (the
 // field takes 1 to 1000, and passes through 1 and 10 while 100 is typed) must not flood the bus.
 constexpr int kMinTesterPresentPeriodMs = 50;

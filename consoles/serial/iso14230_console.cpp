@@ -194,7 +194,7 @@ UiUpdate Iso14230Console::OnOwnSelectionChanged(int id, int index) {
 
 void Iso14230Console::ArmTesterPresent() {
   // A period below the focus-lost minimum can still be in the field while its edit has the focus.
-  Timers().SetTimer(kTesterPresentTimerId, std::max(testerPeriodMs, kTesterPresentMinPeriodMs));
+  Timers().SetTimer(kIso14230TesterPresentTimerId, std::max(testerPeriodMs, kTesterPresentMinPeriodMs));
   testerArmed = true;
 }
 
@@ -202,7 +202,7 @@ UiUpdate Iso14230Console::OnBnClickedSend() {
   UiUpdate update;
   if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
   if (testerArmed) {
-    Timers().KillTimer(kTesterPresentTimerId);
+    Timers().KillTimer(kIso14230TesterPresentTimerId);
     testerArmed = false;
   }
   QueueUartFrame(Iso14230FrameBytes(frame), kInitNone);
@@ -225,7 +225,7 @@ UiUpdate Iso14230Console::OnBnClickedSendWithInit() {
 
 UiUpdate Iso14230Console::OnTimer(int id) {
   if (!g_ProtocolRunning.load() || g_SendFrameRequest.load()) return UiUpdate();
-  if (id == kTesterPresentTimerId) {
+  if (id == kIso14230TesterPresentTimerId) {
     QueueUartFrame(testerPresent.FrameBytes(), kInitNone);
   } else if (id == kLoopTimerId) {
     QueueUartFrame(Iso14230FrameBytes(frame), kInitNone);
@@ -234,7 +234,7 @@ UiUpdate Iso14230Console::OnTimer(int id) {
 }
 
 UiUpdate Iso14230Console::StopTimers() {
-  Timers().KillTimer(kTesterPresentTimerId);
+  Timers().KillTimer(kIso14230TesterPresentTimerId);
   Timers().KillTimer(kLoopTimerId);
   testerArmed = false;
   UiUpdate update;

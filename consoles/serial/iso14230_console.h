@@ -45,7 +45,7 @@ constexpr int kExit = 2;
 }  // namespace iso14230_ids
 
 // The console's timers.
-constexpr int kTesterPresentTimerId = 1;
+constexpr int kIso14230TesterPresentTimerId = 1;
 constexpr int kLoopTimerId = 2;
 
 // The console's texts.

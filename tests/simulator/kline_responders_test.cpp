@@ -307,35 +307,6 @@ TEST_F(ResponderBoardTest, KLineSetupsWriteTheirImages) {
   EXPECT_EQ(Written().size(), 4u);
 }
 
-// A recorder of the status line the worker posts to the window.
-class StatusRecorder : public UiUpdatePoster {
- public:
-  void Post(UiUpdate update) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (auto text = update.Text(obd_simu_ids::kStatus)) texts_.push_back(*text);
-  }
-  std::vector<std::string> Texts() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return texts_;
-  }
-  bool WaitFor(const std::string& text, int timeoutMs = 5000) const {
-    for (int waited = 0; waited < timeoutMs; waited += 2) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& t : texts_) {
-          if (t == text) return true;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> texts_;
-};
-
 struct KLineRunCase {
   int bus;
   emu::ObdTesterPeer::Link link;

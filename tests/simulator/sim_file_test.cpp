@@ -136,6 +136,13 @@ const BadFile kBadFiles[] = {
     {"ACK length 9", [](Bytes& b) { PutLe32(b, 140 + 156, 9); }, SimFileError::kItemLength, "Item 1"},
     {"note without its end", [](Bytes& b) { std::memset(b.data() + 140 + 680, 'x', 128); },
      SimFileError::kItemLength, "Item 1"},
+    // The frame length the responders and the item editor compute with: 1 to 8.
+    {"frame length 0", [](Bytes& b) { PutLe32(b, 140 + 808 + 152, 0); }, SimFileError::kFrameLength,
+     "The frame length 0 of item 2 is outside 1 to 8."},
+    {"frame length 9", [](Bytes& b) { PutLe32(b, 140 + 152, 9); }, SimFileError::kFrameLength,
+     "The frame length 9 of item 1 is outside 1 to 8."},
+    {"frame length INT_MIN", [](Bytes& b) { PutLe32(b, 140 + 152, 0x80000000u); }, SimFileError::kFrameLength,
+     "The frame length -2147483648 of item 1 is outside 1 to 8."},
 };
 
 TEST_F(SimFileTest, EveryBadFileIsRefusedAndChangesNothing) {

@@ -10,12 +10,15 @@ namespace {
 
 using namespace obd_can_ids;
 
-constexpr int kQuietTicks = 8;  // exchanges without an answer frame that end a request
-
 }  // namespace
 
 CanObdTesterNode::CanObdTesterNode(bool extended, std::vector<std::vector<uint8_t>> requests)
     : extended_(extended), requests_(std::move(requests)) {}
+
+void CanObdTesterNode::SetFast(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pacing_.SetFast(on);
+}
 
 void CanObdTesterNode::Send(CanBus& bus, uint32_t id, std::vector<uint8_t> data) {
   data.resize(8, 0x00);
@@ -25,47 +28,44 @@ void CanObdTesterNode::Send(CanBus& bus, uint32_t id, std::vector<uint8_t> data)
 void CanObdTesterNode::OnStart(CanBus&) {
   std::lock_guard<std::mutex> lock(mutex_);
   next_ = 0;
-  awaiting_ = false;
+  pacing_.Abandon();
   exchanges_.clear();
 }
 
 void CanObdTesterNode::OnTick(CanBus& bus) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (awaiting_) {
-    if (++quiet_ < kQuietTicks) return;
-    awaiting_ = false;
-  }
-  if (next_ >= requests_.size()) return;
+  if (!pacing_.Poll() || next_ >= requests_.size()) return;
   const std::vector<uint8_t>& request = requests_[next_++];
   std::vector<uint8_t> single = {static_cast<uint8_t>(request.size() & 0x0F)};
   single.insert(single.end(), request.begin(), request.end());
   exchanges_.push_back({request, {}, {}, true});
-  awaiting_ = true;
-  quiet_ = 0;
+  pacing_.Sent();
   expected_ = 0;
   Send(bus, extended_ ? kFunctional29 : kFunctional11, single);
 }
 
 void CanObdTesterNode::OnFrame(CanBus& bus, const CanFrame& frame) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (frame.id != (extended_ ? kResponse29 : kResponse11) || frame.extended != extended_ || !awaiting_ ||
+  if (frame.id != (extended_ ? kResponse29 : kResponse11) || frame.extended != extended_ || !pacing_.Awaiting() ||
       exchanges_.empty()) {
     return;
   }
   Exchange& exchange = exchanges_.back();
   const std::vector<uint8_t> data(frame.data.begin(), frame.data.begin() + std::min<uint8_t>(frame.dlc, 8));
   exchange.frames.push_back(data);
-  quiet_ = 0;
   if (data.empty()) {
     exchange.framesGood = false;
+    pacing_.Frame(false);
     return;
   }
   const uint8_t pci = data[0];
+  bool complete = false;
   switch (pci >> 4) {
     case 0: {  // Single Frame
       const size_t length = pci & 0x0F;
       if (length + 1 > data.size() || !exchange.message.empty()) exchange.framesGood = false;
       exchange.message.assign(data.begin() + 1, data.begin() + static_cast<std::ptrdiff_t>(std::min(length + 1, data.size())));
+      complete = true;
       break;
     }
     case 1: {  // First Frame: flow control, then the consecutive frames
@@ -85,11 +85,13 @@ void CanObdTesterNode::OnFrame(CanBus& bus, const CanFrame& frame) {
       for (size_t i = 1; i < data.size() && exchange.message.size() < expected_; ++i) {
         exchange.message.push_back(data[i]);
       }
+      complete = expected_ != 0 && exchange.message.size() >= expected_;
       break;
     }
     default:
       exchange.framesGood = false;
   }
+  pacing_.Frame(complete);
 }
 
 std::vector<CanObdTesterNode::Exchange> CanObdTesterNode::Exchanges() const {
@@ -99,7 +101,7 @@ std::vector<CanObdTesterNode::Exchange> CanObdTesterNode::Exchanges() const {
 
 bool CanObdTesterNode::Done() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return next_ >= requests_.size() && !awaiting_;
+  return next_ >= requests_.size() && !pacing_.Awaiting();
 }
 
 CanTesterBus MakeCanTesterBus(bool extended, std::vector<std::vector<uint8_t>> requests) {

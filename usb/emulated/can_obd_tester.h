@@ -3,7 +3,10 @@
 // 29-bit bus) one at a time, takes the answers from the ECU's response identifier (0x7E8 or
 // 0x18DAF110), answers a First Frame with its flow control (CTS, BS 0, STmin 0, sent to the
 // ECU's physical address) and puts the consecutive frames together, checking their sequence
-// numbers. Its clock is the host's exchanges. It records every request with what came back.
+// numbers. Its clock is the host's exchanges: it sends its next request once the bus has been
+// quiet for a few of them (in fast mode: in the very exchange after the answer's last frame, a
+// Single Frame or the consecutive frame that completes the message). It records every request
+// with what came back.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "usb/emulated/can_engine.h"
+#include "usb/emulated/request_pacing.h"
 
 namespace vq::emu {
 
@@ -27,6 +31,9 @@ class CanObdTesterNode : public CanNode {
 
   CanObdTesterNode(bool extended, std::vector<std::vector<uint8_t>> requests);
 
+  // Fast mode: the next request goes out in the very exchange after the answer is complete.
+  void SetFast(bool on);
+
   void OnStart(CanBus& bus) override;
   void OnFrame(CanBus& bus, const CanFrame& frame) override;
   void OnTick(CanBus& bus) override;
@@ -41,8 +48,7 @@ class CanObdTesterNode : public CanNode {
   const bool extended_;
   const std::vector<std::vector<uint8_t>> requests_;
   size_t next_ = 0;
-  bool awaiting_ = false;
-  int quiet_ = 0;
+  RequestPacing pacing_{8};
   size_t expected_ = 0;  // length of a multi-frame answer
   uint8_t sequence_ = 0;
   std::vector<Exchange> exchanges_;

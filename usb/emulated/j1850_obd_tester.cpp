@@ -14,11 +14,16 @@ constexpr uint8_t kTransmitBlock = 6;
 constexpr uint8_t kModeRegister = 0x09;  // bit 7: PWM
 constexpr uint8_t kFlagPwm = 0x01;
 constexpr uint8_t kFlagReceived = 0x80;
-constexpr int kQuietPolls = 8;
 
 }  // namespace
 
 J1850ObdTesterPeer::J1850ObdTesterPeer(std::vector<std::vector<uint8_t>> requests) : requests_(std::move(requests)) {}
+
+void J1850ObdTesterPeer::SetFast(std::vector<size_t> framesPerAnswer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answerFrames_ = std::move(framesPerAnswer);
+  pacing_.SetFast(true);
+}
 
 void J1850ObdTesterPeer::OnPacket(EmulatedBoard& board, const uint8_t* packet, size_t length) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -35,21 +40,24 @@ void J1850ObdTesterPeer::OnPacket(EmulatedBoard& board, const uint8_t* packet, s
     std::copy(packet + 4, packet + 20, image.begin());
     const std::vector<uint8_t> wire = J1850Engine::WireFrame(image);
     if (wire.empty()) return;
-    board.QueueEventRecords({J1850EventRecord(flags, wire, {})});
-    if (awaiting_ && !exchanges_.empty()) {
+    onBus_.push_back(J1850EventRecord(flags, wire, {}));
+    if (pacing_.Awaiting() && !exchanges_.empty()) {
       Exchange& exchange = exchanges_.back();
       exchange.framesGood = exchange.framesGood && J1850Crc(wire.data(), wire.size() - 1) == wire.back();
       exchange.frames.push_back(wire);
-      quiet_ = 0;
+      const size_t at = exchanges_.size() - 1;
+      pacing_.Frame(at < answerFrames_.size() && exchange.frames.size() >= answerFrames_[at]);
     }
     return;
   }
   if (length < 1 || packet[0] != 0xA0) return;
-  if (awaiting_) {
-    if (++quiet_ < kQuietPolls) return;
-    awaiting_ = false;
-  }
-  if (next_ >= requests_.size()) return;
+  std::vector<EventRecord> report = std::move(onBus_);
+  onBus_.clear();
+  if (pacing_.Poll() && next_ < requests_.size()) report.push_back(SendNext(flags));
+  board.QueueEventRecords(report);
+}
+
+EventRecord J1850ObdTesterPeer::SendNext(uint8_t flags) {
   const std::vector<uint8_t>& request = requests_[next_++];
   std::vector<uint8_t> wire;
   wire.reserve(request.size() + 4);
@@ -59,9 +67,8 @@ void J1850ObdTesterPeer::OnPacket(EmulatedBoard& board, const uint8_t* packet, s
   wire.insert(wire.end(), request.begin(), request.end());
   wire.push_back(J1850Crc(wire.data(), wire.size()));
   exchanges_.push_back({request, {}, true});
-  awaiting_ = true;
-  quiet_ = 0;
-  board.QueueEventRecords({J1850EventRecord(static_cast<uint8_t>(flags | kFlagReceived), wire, {})});
+  pacing_.Sent();
+  return J1850EventRecord(static_cast<uint8_t>(flags | kFlagReceived), wire, {});
 }
 
 std::vector<J1850ObdTesterPeer::Exchange> J1850ObdTesterPeer::Exchanges() const {
@@ -71,7 +78,7 @@ std::vector<J1850ObdTesterPeer::Exchange> J1850ObdTesterPeer::Exchanges() const 
 
 bool J1850ObdTesterPeer::Done() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return started_ && next_ >= requests_.size() && !awaiting_;
+  return started_ && next_ >= requests_.size() && !pacing_.Awaiting();
 }
 
 }  // namespace vq::emu

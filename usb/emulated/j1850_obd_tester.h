@@ -4,7 +4,9 @@
 // frame (kind 2, "received" clear); the tester's own requests reach the host as received frames.
 // Its clock is the host's polls: it sends its requests one at a time (functional header 68 6A F1
 // on VPW, 61 6A F1 on PWM, as the mode register 0x09 says), collects the answer frames until the
-// bus has been quiet for a few polls, checks their CRC and records everything.
+// bus has been quiet for a few polls (in fast mode: until the answer's last frame), checks their
+// CRC and records everything. The chip reports what went on the bus since the previous poll in
+// that poll's reply: the frames the host sent, then a request the tester sent right after them.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "usb/emulated/emulated_board.h"
+#include "usb/emulated/request_pacing.h"
 
 namespace vq::emu {
 
@@ -25,6 +28,10 @@ class J1850ObdTesterPeer : public BusPeer {
 
   explicit J1850ObdTesterPeer(std::vector<std::vector<uint8_t>> requests);
 
+  // Fast mode: the answer to request i holds framesPerAnswer[i] frames, and the next request goes
+  // out in the very poll after its last frame is on the bus.
+  void SetFast(std::vector<size_t> framesPerAnswer);
+
   void OnFrameSent(EmulatedBoard&, uint16_t, const std::vector<uint8_t>&) override {}
   void OnPacket(EmulatedBoard& board, const uint8_t* packet, size_t length) override;
 
@@ -32,13 +39,17 @@ class J1850ObdTesterPeer : public BusPeer {
   bool Done() const;
 
  private:
+  // The next request as the chip reports it received (lock held).
+  EventRecord SendNext(uint8_t flags);
+
   mutable std::mutex mutex_;
   const std::vector<std::vector<uint8_t>> requests_;
   bool started_ = false;
   bool pwm_ = false;
   size_t next_ = 0;
-  bool awaiting_ = false;
-  int quiet_ = 0;
+  RequestPacing pacing_{8};
+  std::vector<size_t> answerFrames_;  // fast mode: frames of each request's answer
+  std::vector<EventRecord> onBus_;    // reported at the next poll
   std::vector<Exchange> exchanges_;
 };
 

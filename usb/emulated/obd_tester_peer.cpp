@@ -49,7 +49,13 @@ std::vector<uint8_t> ObdTesterPeer::RequestFrame(Link link, const std::vector<ui
 
 void ObdTesterPeer::SetQuietPolls(int polls) {
   std::lock_guard<std::mutex> lock(mutex_);
-  quietPolls_ = polls;
+  pacing_.SetQuietPolls(polls);
+}
+
+void ObdTesterPeer::SetFast(std::vector<size_t> framesPerAnswer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answerFrames_ = std::move(framesPerAnswer);
+  pacing_.SetFast(true);
 }
 
 std::shared_ptr<BusPeer> ObdTesterPeer::MakeRepeating() {
@@ -69,7 +75,7 @@ void ObdTesterPeer::OnPacket(EmulatedBoard& board, const uint8_t* packet, size_t
     if (repeat_ && link_ != Link::kNone && packet[2] == mode_) {
       initialised_ = false;  // the chip waits for a new initialisation: the tester starts over
       started_ = true;
-      awaiting_ = false;
+      pacing_.Abandon();
       next_ = 0;
     }
     return;
@@ -101,8 +107,7 @@ void ObdTesterPeer::Tick(EmulatedBoard& board) {
       const std::vector<uint8_t> start = RequestFrame(link_, {0x81});
       exchanges_.push_back({{0x81}, {}, true});
       board.QueueByteFrame(ReceivedHeader(start.size(), 0), start);
-      awaiting_ = true;
-      quiet_ = 0;
+      pacing_.Sent();
       return;
     }
     // 5 baud: the chip answers the address it was set up for with the sync byte and its key bytes.
@@ -113,11 +118,7 @@ void ObdTesterPeer::Tick(EmulatedBoard& board) {
     initialised_ = true;
     return;
   }
-  if (awaiting_) {
-    if (++quiet_ < quietPolls_) return;
-    awaiting_ = false;
-  }
-  SendNext(board);
+  if (pacing_.Poll()) SendNext(board);
 }
 
 void ObdTesterPeer::SendNext(EmulatedBoard& board) {
@@ -126,13 +127,12 @@ void ObdTesterPeer::SendNext(EmulatedBoard& board) {
   const std::vector<uint8_t> frame = RequestFrame(link_, data);
   exchanges_.push_back({data, {}, true});
   board.QueueByteFrame(ReceivedHeader(frame.size(), 0), frame);
-  awaiting_ = true;
-  quiet_ = 0;
+  pacing_.Sent();
 }
 
 void ObdTesterPeer::OnFrameSent(EmulatedBoard&, uint16_t header, const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!awaiting_ || exchanges_.empty()) return;
+  if (!pacing_.Awaiting() || exchanges_.empty()) return;
   const size_t count = std::min<size_t>(header & 0x1FF, bytes.size());
   std::vector<uint8_t> frame(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
   Exchange& exchange = exchanges_.back();
@@ -146,7 +146,8 @@ void ObdTesterPeer::OnFrameSent(EmulatedBoard&, uint16_t header, const std::vect
   }
   exchange.framesGood = exchange.framesGood && good;
   exchange.frames.push_back(std::move(frame));
-  quiet_ = 0;
+  const size_t at = exchanges_.size() - 1;
+  pacing_.Frame(at < answerFrames_.size() && exchange.frames.size() >= answerFrames_[at]);
 }
 
 ObdTesterPeer::Link ObdTesterPeer::LinkKind() const {
@@ -171,7 +172,7 @@ std::vector<ObdTesterPeer::Exchange> ObdTesterPeer::Exchanges() const {
 
 bool ObdTesterPeer::Done() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return initialised_ && next_ >= requests_.size() && !awaiting_;
+  return initialised_ && next_ >= requests_.size() && !pacing_.Awaiting();
 }
 
 }  // namespace vq::emu

@@ -5,8 +5,8 @@
 // StartCommunication. The chip reports the completed initialisation to the host as a received frame
 // of initialisation kind 7. Then the tester sends its requests one at a time (mode 01 PID 0C and
 // 0D, mode 09 PID 02 and one request no ECU knows), collects the frames the host answers with
-// until the line has been quiet for a few polls, checks each frame's header and checksum, and
-// records everything for tests to assert.
+// until the line has been quiet for a few polls (in fast mode: until the answer's last frame),
+// checks each frame's header and checksum, and records everything for tests to assert.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "usb/emulated/emulated_board.h"
+#include "usb/emulated/request_pacing.h"
 
 namespace vq::emu {
 
@@ -42,6 +43,10 @@ class ObdTesterPeer : public BusPeer {
 
   // Polls without an answer frame after which a request counts as answered.
   void SetQuietPolls(int polls);
+  // Fast mode: the answer to exchange i (in the order of Exchanges(), StartCommunication first
+  // after a fast initialisation) holds framesPerAnswer[i] frames, and the next request goes out
+  // in the very poll after its last frame is on the bus.
+  void SetFast(std::vector<size_t> framesPerAnswer);
   // When on, the tester starts over (initialisation, then its requests) each time the host writes
   // the mode byte to register 0x2C after the link timed out: a bus that never stops (the program's
   // emulated board). Off by default, so a test sees one round.
@@ -65,12 +70,11 @@ class ObdTesterPeer : public BusPeer {
   Link link_ = Link::kNone;
   bool started_ = false;
   bool initialised_ = false;
-  bool awaiting_ = false;  // a request is out
   bool repeat_ = false;
   uint8_t mode_ = 0;
   size_t next_ = 0;
-  int quietPolls_ = 8;
-  int quiet_ = 0;
+  RequestPacing pacing_{8};
+  std::vector<size_t> answerFrames_;  // fast mode: frames of each exchange's answer
   std::vector<uint8_t> keyBytes_;
   std::vector<Exchange> exchanges_;
 };

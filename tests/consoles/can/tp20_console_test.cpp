@@ -158,30 +158,30 @@ TEST_F(Tp20ConsoleTest, TransfersAreCopiedAndOnePendsAtATime) {
 
 TEST_F(Tp20ConsoleTest, TesterPresentRunsOnlyWithARun) {
   console_.OnRunStarting();
-  EXPECT_EQ(timers_.Period(kTesterPresentTimerId), 800);
+  EXPECT_EQ(timers_.Period(kTp20TesterPresentTimerId), 800);
   // A tick before the worker runs queues nothing.
-  console_.OnTimer(kTesterPresentTimerId);
+  console_.OnTimer(kTp20TesterPresentTimerId);
   EXPECT_EQ(g_SendFrameRequest.load(), 0);
   g_ProtocolRunning.store(1);
-  console_.OnTimer(kTesterPresentTimerId);
+  console_.OnTimer(kTp20TesterPresentTimerId);
   ASSERT_EQ(g_SendFrameRequest.load(), 1);
   const CanFrameImage sent = CanFrameImage::Decode(g_TxFramePacket + 4);
   EXPECT_EQ(sent.Identifier(), 0x32Eu);
   EXPECT_EQ(DataOf(sent), Bytes{0xA3});
   console_.OnTextChanged(kTesterTimer, "250");
-  EXPECT_EQ(timers_.Period(kTesterPresentTimerId), 250) << "a new period applies at once";
+  EXPECT_EQ(timers_.Period(kTp20TesterPresentTimerId), 250) << "a new period applies at once";
   console_.OnTextChanged(kTesterTimer, "1");  // on the way to 100
   EXPECT_EQ(console_.testerPresentPeriod, 1);
-  EXPECT_EQ(timers_.Period(kTesterPresentTimerId), kMinTesterPresentPeriodMs);
+  EXPECT_EQ(timers_.Period(kTp20TesterPresentTimerId), kMinTesterPresentPeriodMs);
   console_.OnClicked(kTesterEnable, false);
-  EXPECT_FALSE(timers_.IsRunning(kTesterPresentTimerId));
+  EXPECT_FALSE(timers_.IsRunning(kTp20TesterPresentTimerId));
   console_.OnClicked(kTesterEnable, true);
-  EXPECT_TRUE(timers_.IsRunning(kTesterPresentTimerId));
+  EXPECT_TRUE(timers_.IsRunning(kTp20TesterPresentTimerId));
   console_.StopTimers();
-  EXPECT_FALSE(timers_.IsRunning(kTesterPresentTimerId));
+  EXPECT_FALSE(timers_.IsRunning(kTp20TesterPresentTimerId));
   g_ProtocolRunning.store(0);
   console_.OnClicked(kTesterEnable, true);
-  EXPECT_FALSE(timers_.IsRunning(kTesterPresentTimerId)) << "no timer while stopped";
+  EXPECT_FALSE(timers_.IsRunning(kTp20TesterPresentTimerId)) << "no timer while stopped";
 }
 
 TEST(Tp20Answers, WhichReceivedFramesAreAnswered) {

@@ -95,7 +95,7 @@ TEST_F(Iso14230ConsoleTest, DefaultSendAndSendWithInitialization) {
   const UiUpdate update = console.OnBnClickedSendWithInit();
   EXPECT_EQ(Queued(), (Bytes{0x57, 0x3F, 0x07, 0x00, 0x05, 0x10, 0xC1, 0x33, 0xF1, 0x81, 0x66}));
   EXPECT_EQ(update.Enabled(1010), false);  // tester-present Enable off until Stop
-  EXPECT_TRUE(timers.IsRunning(kTesterPresentTimerId));
+  EXPECT_TRUE(timers.IsRunning(kIso14230TesterPresentTimerId));
   EXPECT_FALSE(timers.IsRunning(kLoopTimerId));
 }
 
@@ -127,7 +127,7 @@ TEST_F(Iso14230ConsoleTest, SendWithoutAWorkerIsRefused) {
     EXPECT_EQ(update.boxes[0].flags, kMbOk | kMbIconExclamation);
   }
   EXPECT_EQ(g_SendFrameRequest.load(), 0);
-  EXPECT_FALSE(timers.IsRunning(kTesterPresentTimerId));
+  EXPECT_FALSE(timers.IsRunning(kIso14230TesterPresentTimerId));
 }
 
 TEST_F(Iso14230ConsoleTest, SecondSendWhileAFrameWaitsDoesNothing) {
@@ -136,28 +136,28 @@ TEST_F(Iso14230ConsoleTest, SecondSendWhileAFrameWaitsDoesNothing) {
   console.OnTextChanged(1060, "3E");
   console.OnBnClickedSend();
   EXPECT_EQ(Queued(), first);
-  EXPECT_EQ(timers.SetCount(kTesterPresentTimerId), 1);
+  EXPECT_EQ(timers.SetCount(kIso14230TesterPresentTimerId), 1);
 }
 
 TEST_F(Iso14230ConsoleTest, EverySendRestartsTheTesterPresentPeriod) {
   console.OnBnClickedSend();
-  EXPECT_EQ(timers.Period(kTesterPresentTimerId), 3000);
+  EXPECT_EQ(timers.Period(kIso14230TesterPresentTimerId), 3000);
   EXPECT_TRUE(console.testerArmed);
   WorkerTakes();
   console.OnBnClickedSend();
-  EXPECT_EQ(timers.SetCount(kTesterPresentTimerId), 2);
+  EXPECT_EQ(timers.SetCount(kIso14230TesterPresentTimerId), 2);
 
   // With the loop on, Send runs the loop timer instead and the tester present stops.
   WorkerTakes();
   console.OnClicked(1021, true);
   console.OnBnClickedSend();
-  EXPECT_FALSE(timers.IsRunning(kTesterPresentTimerId));
+  EXPECT_FALSE(timers.IsRunning(kIso14230TesterPresentTimerId));
   EXPECT_FALSE(console.testerArmed);
   EXPECT_EQ(timers.Period(kLoopTimerId), 100);
 }
 
 TEST_F(Iso14230ConsoleTest, TimerTicksQueueOnlyIntoAFreeMailboxWhileAWorkerRuns) {
-  console.OnTimer(kTesterPresentTimerId);
+  console.OnTimer(kIso14230TesterPresentTimerId);
   EXPECT_EQ(Queued(), (Bytes{0x57, 0x3F, 0x07, 0x00, 0x05, 0x00, 0xC1, 0x33, 0xF1, 0x3E, 0x23}));
   console.OnTimer(kLoopTimerId);  // a frame waits: skipped
   EXPECT_EQ(Queued()[9], 0x3E);
@@ -167,7 +167,7 @@ TEST_F(Iso14230ConsoleTest, TimerTicksQueueOnlyIntoAFreeMailboxWhileAWorkerRuns)
 
   WorkerTakes();
   g_ProtocolRunning = 0;  // the worker ended by itself
-  console.OnTimer(kTesterPresentTimerId);
+  console.OnTimer(kIso14230TesterPresentTimerId);
   console.OnTimer(kLoopTimerId);
   EXPECT_EQ(g_SendFrameRequest.load(), 0);
 }
@@ -178,7 +178,7 @@ TEST_F(Iso14230ConsoleTest, StopTimersKillsBothAndGivesEnableBack) {
   WorkerTakes();
   console.OnBnClickedSendWithInit();
   const UiUpdate update = console.StopTimers();
-  EXPECT_FALSE(timers.IsRunning(kTesterPresentTimerId));
+  EXPECT_FALSE(timers.IsRunning(kIso14230TesterPresentTimerId));
   EXPECT_FALSE(timers.IsRunning(kLoopTimerId));
   EXPECT_FALSE(console.testerArmed);
   EXPECT_EQ(update.Enabled(1010), true);
@@ -249,7 +249,7 @@ TEST_F(Iso14230ConsoleTest, TesterPresentEntry) {
   UiUpdate update = console.OnTextChanged(1011, "");
   EXPECT_EQ(console.testerPresent.Length(), 1u);
   EXPECT_EQ(update.Text(1063), "00");
-  console.OnTimer(kTesterPresentTimerId);
+  console.OnTimer(kIso14230TesterPresentTimerId);
   EXPECT_EQ(Queued(), (Bytes{0x57, 0x3F, 0x03, 0x00, 0x01, 0x00, 0x00}));
   WorkerTakes();
 

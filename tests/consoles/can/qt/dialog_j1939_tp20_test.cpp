@@ -217,7 +217,7 @@ TEST_F(DialogTp20Test, ChannelSetUpAndOneExchangeWithTheEcu) {
   ASSERT_NE(Open(), nullptr);
   Click(1014);
   ASSERT_EQ(g_ProtocolRunning.load(), 1);
-  EXPECT_TRUE(console_->Timers().IsRunning(kTesterPresentTimerId));
+  EXPECT_TRUE(console_->Timers().IsRunning(kTp20TesterPresentTimerId));
   for (int id : {1003, 1015, 1016, 1223}) EXPECT_TRUE(Enabled(id)) << id;
 
   // The channel: our set-up (logged by the worker), the ECU's answer, the chip's parameters and
@@ -245,7 +245,7 @@ TEST_F(DialogTp20Test, ChannelSetUpAndOneExchangeWithTheEcu) {
   Click(1003);
   EXPECT_EQ(g_ProtocolRunning.load(), 0);
   EXPECT_EQ(PacketsOf(0xB2).size(), 1u);
-  EXPECT_FALSE(console_->Timers().IsRunning(kTesterPresentTimerId));
+  EXPECT_FALSE(console_->Timers().IsRunning(kTp20TesterPresentTimerId));
 }
 
 TEST_F(DialogTp20Test, TesterPresentSendsTheChannelTest) {
@@ -257,7 +257,7 @@ TEST_F(DialogTp20Test, TesterPresentSendsTheChannelTest) {
   // The ECU answers each with its parameters.
   ASSERT_TRUE(PumpUntil([] { return CountIf([](const Seen& s) { return s.id == 0x300 && s.data[0] == 0xA1; }) >= 2; }));
   Control<QCheckBox>(1020)->click();
-  EXPECT_FALSE(console_->Timers().IsRunning(kTesterPresentTimerId));
+  EXPECT_FALSE(console_->Timers().IsRunning(kTp20TesterPresentTimerId));
   Click(1003);
 }
 
@@ -266,12 +266,12 @@ TEST_F(DialogTp20Test, WorkerEndingByItselfStopsTheTesterPresentTimer) {
   ConnectBoard(0);
   ASSERT_NE(Open(), nullptr);
   Click(1014);
-  ASSERT_TRUE(console_->Timers().IsRunning(kTesterPresentTimerId));
+  ASSERT_TRUE(console_->Timers().IsRunning(kTp20TesterPresentTimerId));
   boxes_->Clear();
   emu::Board().TripProtection();
   ASSERT_TRUE(PumpUntil([] { return g_ProtocolRunning.load() == 0; }));
   ASSERT_TRUE(PumpUntil([this] { return !Main().TraceTimerActive(); }));
-  EXPECT_FALSE(console_->Timers().IsRunning(kTesterPresentTimerId));
+  EXPECT_FALSE(console_->Timers().IsRunning(kTp20TesterPresentTimerId));
   EXPECT_TRUE(Enabled(1014));
   EXPECT_FALSE(Enabled(1223));
   EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"VQ2640 K Protection!"});

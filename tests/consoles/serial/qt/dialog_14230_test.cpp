@@ -159,7 +159,7 @@ TEST_F(Dialog14230Test, RunSendMonitorStopAndSave) {
   emu::Board().MakeRegisterBusy(0x31, 0x80, 20);
   Click(1015);
   Click(1015);
-  QTimer* tester = console_->Timers().Timer(kTesterPresentTimerId);
+  QTimer* tester = console_->Timers().Timer(kIso14230TesterPresentTimerId);
   EXPECT_TRUE(tester->isActive());
   EXPECT_EQ(tester->interval(), 3000);
   ASSERT_TRUE(PumpUntil([] { return g_TraceCount.load() >= 2; }));
@@ -212,7 +212,7 @@ TEST_F(Dialog14230Test, RunSendMonitorStopAndSave) {
   Click(1003);
   EXPECT_EQ(g_ProtocolRunning.load(), 0);
   EXPECT_EQ(PacketsOf(0xB2).size(), 1u);
-  EXPECT_FALSE(console_->Timers().IsRunning(kTesterPresentTimerId));
+  EXPECT_FALSE(console_->Timers().IsRunning(kIso14230TesterPresentTimerId));
   EXPECT_FALSE(console_->Timers().IsRunning(kLoopTimerId));
   EXPECT_TRUE(Enabled(1014));
   for (int id : {1003, 1015, 1022}) EXPECT_FALSE(Enabled(id)) << id;
@@ -266,7 +266,7 @@ TEST_F(Dialog14230Test, WorkerEndingByItselfStopsTheTimers) {
   ASSERT_TRUE(PumpUntil([] { return g_ProtocolRunning.load() == 0; }));
   ASSERT_TRUE(PumpUntil([this] { return !Main().TraceTimerActive(); }));
   EXPECT_FALSE(console_->Timers().IsRunning(kLoopTimerId));
-  EXPECT_FALSE(console_->Timers().IsRunning(kTesterPresentTimerId));
+  EXPECT_FALSE(console_->Timers().IsRunning(kIso14230TesterPresentTimerId));
   EXPECT_TRUE(Enabled(1014));
   EXPECT_FALSE(Enabled(1015));
   EXPECT_EQ(boxes_->Texts(), std::vector<std::string>{"VQ2640 K Line overload!"});

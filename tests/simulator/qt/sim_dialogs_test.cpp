@@ -20,6 +20,7 @@
 #include "simulator/qt/sim_editors.h"
 #include "simulator/sim_file.h"
 #include "simulator/sim_responses.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/app_fixture.h"
 #include "usb/emulated/can_obd_tester.h"
 #include "usb/emulated/obd_tester_peer.h"
@@ -95,7 +96,7 @@ TEST_F(SimDialogsTest, OpensWithTheDefaultItemsOnBus0) {
   for (int id : {1200, 2, 1201, 1203, 1276, 1274, 1275, 1013, 1014, 5, 6, 1016}) {
     QWidget* control = Control(id);
     ASSERT_NE(control, nullptr) << id;
-    EXPECT_FALSE(control->accessibleName().isEmpty()) << id;
+    EXPECT_FALSE(AnnouncedName(control).isEmpty()) << id;
   }
   EXPECT_LE(dialog_->sizeHint().height(), 720);
   // At the size the window opens with, the list shows every column without scrolling sideways.
@@ -317,7 +318,7 @@ TEST_F(SimDialogsTest, EditorsFitTheScreenAndNameTheirControls) {
       bool numbered = false;
       control->objectName().toInt(&numbered);
       if (numbered && !qobject_cast<QLabel*>(control)) {
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_FALSE(AnnouncedName(control).isEmpty()) << control->objectName().toStdString();
       }
     }
   }

@@ -72,7 +72,7 @@ TEST_F(Dialog15765Test, ControlsCaptionsDefaultsAndSize) {
                  1161, 1162, 1081, 1098, 1118, 1119, 1170, 1169, 1172, 1120, 1171, 1112, 1057, 1061, 1173, 2}) {
     QWidget* control = Control(id);
     ASSERT_NE(control, nullptr) << id;
-    EXPECT_FALSE(control->accessibleName().isEmpty()) << id << " " << control->metaObject()->className();
+    EXPECT_FALSE(AnnouncedName(control).isEmpty()) << id << " " << control->metaObject()->className();
   }
   EXPECT_EQ(Control<QComboBox>(1030)->count(), 12);
   EXPECT_EQ(Control<QComboBox>(1030)->currentText(), "500  KBPS");

@@ -42,7 +42,7 @@ class CanConsoleWindowTest : public CanWindowTest<ConsoleDialog> {
       bool number = false;
       w->objectName().toInt(&number);
       if (number) {
-        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        EXPECT_FALSE(AnnouncedName(w).isEmpty()) << w->objectName().toStdString();
       }
     }
     const QSize size = console_->sizeHint();

@@ -238,25 +238,24 @@ void NameFieldsByLabels(QWidget* root) {
 
 namespace {
 
-// Whether checking `button` unchecks the others of its group (a radio button, or any button of an
-// exclusive button group).
-bool IsExclusive(const QAbstractButton* button) {
-  if (const QButtonGroup* group = button->group()) return group->exclusive();
-  return button->autoExclusive();
-}
-
 // The buttons whose check states change together with `button`'s: its exclusive button group, or
-// the auto-exclusive buttons beside it under the same parent; else the button alone.
+// the auto-exclusive buttons (radios) beside it under the same parent; else the button alone.
 QList<QAbstractButton*> ExclusiveGroupOf(QAbstractButton* button) {
-  if (!IsExclusive(button)) return {button};
-  if (QButtonGroup* group = button->group()) return group->buttons();
+  if (QButtonGroup* group = button->group()) return group->exclusive() ? group->buttons() : QList{button};
   QWidget* parent = button->parentWidget();
-  if (!parent) return {button};
+  if (!button->autoExclusive() || !parent) return {button};
   QList<QAbstractButton*> members;
   for (QAbstractButton* b : parent->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
     if (b->autoExclusive() && !b->group()) members << b;
   }
   return members;
+}
+
+// Whether checking `button` unchecks another: then it cannot be unchecked by the user, only
+// replaced. (A radio alone under its parent can be unchecked like a check box.)
+bool IsExclusive(QAbstractButton* button) {
+  if (const QButtonGroup* group = button->group()) return group->exclusive();
+  return ExclusiveGroupOf(button).size() > 1;
 }
 
 }  // namespace

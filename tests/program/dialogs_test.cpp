@@ -80,7 +80,8 @@ std::string Describe(const QWidget* w) {
 }
 
 // A text as shown: without mnemonic marks, on one line.
-QString Shown(QString text) { return text.remove(QLatin1Char('&')).simplified(); }
+std::string Shown(QString text) { return text.remove(QLatin1Char('&')).simplified().toStdString(); }
+std::string Shown(const std::string& text) { return Shown(QString::fromStdString(text)); }
 
 // Every label is read by the text it shows: a name pinned on a label hides its text, and a value
 // display (a numbered label) would announce what it is instead of its value. A value display is
@@ -88,17 +89,17 @@ QString Shown(QString text) { return text.remove(QLatin1Char('&')).simplified();
 // screen, described.
 void CheckLabelsReadTheirText(QWidget* dialog) {
   for (QLabel* label : dialog->findChildren<QLabel*>()) {
-    const std::string shown = Shown(label->text()).toStdString();
+    const std::string shown = Shown(label->text());
     if (!label->accessibleName().isEmpty()) {
-      EXPECT_EQ(Shown(label->accessibleName()).toStdString(), shown)
+      EXPECT_EQ(Shown(label->accessibleName()), shown)
           << Describe(label) << " hides what it shows behind the name " << label->accessibleName().toStdString();
     }
     // (An empty label is announced by its caption or group, as an empty field is.)
-    if (!shown.empty()) EXPECT_EQ(Shown(AnnouncedName(label)).toStdString(), shown) << Describe(label);
+    if (!shown.empty()) EXPECT_EQ(Shown(AnnouncedName(label)), shown) << Describe(label);
     bool numbered = false;
     label->objectName().toInt(&numbered);
     if (numbered) {
-      EXPECT_TRUE(!LabelledBy(label).isEmpty() || !label->accessibleDescription().isEmpty())
+      EXPECT_TRUE(!LabelledBy(label).empty() || !label->accessibleDescription().isEmpty())
           << Describe(label) << " (" << label->text().toStdString() << ") has no caption";
     }
   }
@@ -111,12 +112,11 @@ void CheckButtonsReadTheirCaption(QWidget* dialog) {
   for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
     bool numbered = false;
     button->objectName().toInt(&numbered);
-    if (!numbered || Shown(button->text()).isEmpty()) continue;
-    EXPECT_EQ(Shown(AnnouncedName(button)).toStdString(), Shown(button->text()).toStdString()) << Describe(button);
+    if (!numbered || Shown(button->text()).empty()) continue;
+    EXPECT_EQ(Shown(AnnouncedName(button)), Shown(button->text())) << Describe(button);
     const QString caption = button->text();
     button->setText(caption + QStringLiteral(" changed"));
-    EXPECT_EQ(Shown(AnnouncedName(button)).toStdString(), Shown(button->text()).toStdString())
-        << Describe(button) << " keeps its old name";
+    EXPECT_EQ(Shown(AnnouncedName(button)), Shown(button->text())) << Describe(button) << " keeps its old name";
     button->setText(caption);
   }
 }

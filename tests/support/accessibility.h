@@ -7,21 +7,25 @@
 #include <QString>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 namespace vq::test {
 
-// The name assistive technology announces the control by.
-inline QString AnnouncedName(QWidget* widget) {
+// The name assistive technology announces the control by (UTF-8).
+inline std::string AnnouncedName(QWidget* widget) {
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-  return accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
+  return accessible ? accessible->text(QAccessible::Name).trimmed().toStdString() : std::string();
 }
 
-// The names of what labels the control (its caption labels, the titled group it sits in).
-inline QStringList LabelledBy(QWidget* widget) {
-  QStringList names;
+// The names of what labels the control: its caption labels first, then the titled group it sits
+// in.
+inline std::vector<std::string> LabelledBy(QWidget* widget) {
+  std::vector<std::string> names;
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
   if (!accessible) return names;
   for (const auto& relation : accessible->relations(QAccessible::Label)) {
-    names << relation.first->text(QAccessible::Name).trimmed();
+    names.push_back(relation.first->text(QAccessible::Name).trimmed().toStdString());
   }
   return names;
 }

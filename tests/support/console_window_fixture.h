@@ -140,7 +140,7 @@ class ConsoleWindowTest : public AppQtTest {
   void ExpectEveryControlNamed() {
     for (QWidget* control : console_->template findChildren<QWidget*>()) {
       if (ControlBinder::ControlId(control) < 0) continue;
-      EXPECT_FALSE(AnnouncedName(control).isEmpty()) << control->objectName().toStdString();
+      EXPECT_FALSE(AnnouncedName(control).empty()) << control->objectName().toStdString();
     }
   }
 

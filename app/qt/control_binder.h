@@ -29,9 +29,9 @@ namespace vq {
 // a hand-set one) get their group's title added, then their number. Idempotent: running it again
 // gives the same names.
 // A value display (a numbered label: the program writes its text) keeps its text as its name, so
-// assistive technology reads the value; the caption label right before it in its layout's row
-// becomes its buddy, relating the two. Buttons are left alone: a button's text is its name, and
-// one pinned by hand would go stale when the caption changes.
+// assistive technology reads the value; its caption (the label before it in its layout's row, or
+// above it in a grid) becomes its buddy, relating the two. Buttons are left alone: a button's text
+// is its name, and one pinned by hand would go stale when the caption changes.
 void NameFieldsByLabels(QWidget* root);
 
 class ControlBinder : public QObject {

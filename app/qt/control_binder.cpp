@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLayout>
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/message_box.h"
 
@@ -73,6 +75,12 @@ bool IsField(const QWidget* w) {
   }
   return qobject_cast<const QComboBox*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
          qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// A label the program writes a value into (it carries a number, as every control the logic
+// addresses does), as against a caption.
+bool IsValueDisplay(const QWidget* w) {
+  return qobject_cast<const QLabel*>(w) != nullptr && ControlBinder::ControlId(w) >= 0;
 }
 
 // A label's text as a name: no mnemonic, no trailing colon, one line.
@@ -216,7 +224,41 @@ void NameFieldsByLabels(QWidget* root) {
     n.field->setAccessibleName(n.name);
     n.field->setProperty(kSetNameProperty, n.name);
   }
+  // Value displays are announced by what they show, and related to the caption beside them as a
+  // read-only field would be: the caption becomes their buddy (label for / labelled by).
+  for (QLabel* value : labels) {
+    if (!IsValueDisplay(value)) continue;
+    const bool captioned = std::any_of(labels.begin(), labels.end(),
+                                       [value](const QLabel* l) { return l->buddy() == value; });
+    if (captioned) continue;
+    const LabelText caption = LabelFromLayout(value);
+    if (caption.label && !caption.label->buddy() && !IsValueDisplay(caption.label)) caption.label->setBuddy(value);
+  }
 }
+
+namespace {
+
+// The buttons whose check states change together with `button`'s: its exclusive button group, or
+// the auto-exclusive buttons (radios) beside it under the same parent; else the button alone.
+QList<QAbstractButton*> ExclusiveGroupOf(QAbstractButton* button) {
+  if (QButtonGroup* group = button->group()) return group->exclusive() ? group->buttons() : QList{button};
+  QWidget* parent = button->parentWidget();
+  if (!button->autoExclusive() || !parent) return {button};
+  QList<QAbstractButton*> members;
+  for (QAbstractButton* b : parent->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+    if (b->autoExclusive() && !b->group()) members << b;
+  }
+  return members;
+}
+
+// Whether checking `button` unchecks another: then it cannot be unchecked by the user, only
+// replaced. (A radio alone under its parent can be unchecked like a check box.)
+bool IsExclusive(QAbstractButton* button) {
+  if (const QButtonGroup* group = button->group()) return group->exclusive();
+  return ExclusiveGroupOf(button).size() > 1;
+}
+
+}  // namespace
 
 void ControlBinder::BindOne(QWidget* control) {
   const int id = ControlId(control);
@@ -236,8 +278,15 @@ void ControlBinder::BindOne(QWidget* control) {
             [this, id](int index) { Apply(sink_.OnSelectionChanged(id, index)); });
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     if (qobject_cast<QPushButton*>(button) != nullptr || !button->isCheckable()) return;
-    connect(button, &QAbstractButton::clicked, this,
-            [this, id](bool checked) { Apply(sink_.OnClicked(id, checked)); });
+    // Every change the user makes, by the mouse, the keyboard or assistive technology's toggle
+    // (which changes the state without a click). A radio of an exclusive group speaks only when it
+    // is chosen: the one it replaces is unchecked as part of that choice, and handlers that
+    // re-check their own radio whatever the state must not hear that. Changes the logic applies
+    // come with the group's signals blocked (Apply).
+    connect(button, &QAbstractButton::toggled, this, [this, id, button](bool checked) {
+      if (!checked && IsExclusive(button)) return;
+      Apply(sink_.OnClicked(id, checked));
+    });
   }
 }
 
@@ -282,13 +331,27 @@ void SetControlText(QWidget* control, const QString& text) {
 }
 
 void SetControlChecked(QAbstractButton* button, bool checked) {
-  const QSignalBlocker blocker(button);
   if (button->isChecked() == checked) return;
-  // An exclusive radio button refuses to be unchecked directly.
-  const bool exclusive = button->autoExclusive();
-  if (!checked && exclusive) button->setAutoExclusive(false);
-  button->setChecked(checked);
-  if (!checked && exclusive) button->setAutoExclusive(true);
+  // Checking a radio unchecks the one chosen before, which reports that itself: the whole group
+  // is quiet while the logic's choice is shown, so nothing of it comes back as the user's.
+  const QList<QAbstractButton*> group = ExclusiveGroupOf(button);
+  std::vector<QSignalBlocker> blockers;
+  blockers.reserve(static_cast<size_t>(group.size()));
+  for (QAbstractButton* member : group) blockers.emplace_back(member);
+  if (checked || !IsExclusive(button)) {
+    button->setChecked(checked);
+    return;
+  }
+  // An exclusive radio refuses to be unchecked directly.
+  if (QButtonGroup* buttons = button->group()) {
+    buttons->setExclusive(false);
+    button->setChecked(false);
+    buttons->setExclusive(true);
+  } else {
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
+  }
 }
 
 }  // namespace

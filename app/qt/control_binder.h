@@ -7,7 +7,8 @@
 //
 // Binding also names every field for assistive technology (NameFieldsByLabels): a field is
 // announced by the label that stands before it (or above it, over a column of fields), which
-// becomes its buddy, instead of by the title of the group it sits in.
+// becomes its buddy, instead of by the title of the group it sits in; a value display is announced
+// by its value and labelled by the caption before it.
 #pragma once
 
 #include <QObject>
@@ -27,6 +28,10 @@ namespace vq {
 // is kept as it is. Worked-out names that would be shared within `root` (with each other or with
 // a hand-set one) get their group's title added, then their number. Idempotent: running it again
 // gives the same names.
+// A value display (a numbered label: the program writes its text) keeps its text as its name, so
+// assistive technology reads the value; its caption (the label before it in its layout's row, or
+// above it in a grid) becomes its buddy, relating the two. Buttons are left alone: a button's text
+// is its name, and one pinned by hand would go stale when the caption changes.
 void NameFieldsByLabels(QWidget* root);
 
 class ControlBinder : public QObject {
@@ -36,19 +41,26 @@ class ControlBinder : public QObject {
   ControlBinder(QWidget* root, ControlEventSink& sink);
 
   // Connects the controls with these numbers (objectNames) under the root: line edits and
-  // multi-line edits (change, focus loss), check boxes and radio buttons (click), combo boxes
-  // (selection). Push buttons are the window's own business.
+  // multi-line edits (change, focus loss), check boxes and radio buttons (a change of their check
+  // state, whether a click or assistive technology's toggle made it; a radio of an exclusive
+  // group only when it is chosen), combo boxes (selection). Push buttons are the window's own
+  // business.
   void Bind(const std::vector<int>& ids);
   // Binds every child whose objectName is a number and that is not a push button.
   void BindAll();
   // Both name the root's fields by their labels (NameFieldsByLabels).
 
-  // Applies an update to the root's controls and shows its boxes. In a debug build, an update that
-  // names a control the root does not have stops the program (a typo in a console's numbers).
+  // Applies an update to the root's controls and shows its boxes. Nothing it changes is reported
+  // back to the sink: a check is applied with the signals of the button's whole exclusive group
+  // blocked, since checking a radio unchecks its sibling. In a debug build, an update that names a
+  // control the root does not have stops the program (a typo in a console's numbers).
   void Apply(const UiUpdate& update);
   // The numbers in `update` (texts, enables, checks, selections) that name no control under the
   // root, in the order they appear, each once.
   std::vector<int> UnresolvedIds(const UiUpdate& update) const;
+
+  // Where the controls' events go (the window's logic).
+  ControlEventSink& Sink() const { return sink_; }
 
   // The number of a control, -1 when its objectName is none.
   static int ControlId(const QObject* control);

@@ -118,7 +118,7 @@ CDialogLogic::~CDialogLogic() {
 
 void CDialogLogic::BuildControls() {
   auto button = [this](int id, const char* text, int y) {
-    auto* b = Named(new QPushButton(Utf8(text), this), id, Utf8(text));
+    auto* b = Numbered(new QPushButton(Utf8(text), this), id);
     b->setGeometry(10, y, 170, 28);
     return b;
   };
@@ -143,8 +143,7 @@ void CDialogLogic::BuildControls() {
   } radios[] = {{kNoParity, "8 bit No Parity"}, {kOddParity, "8 bit ODD Parity"},
                 {kEvenParity, "8 bit EVEN Parity"}, {kLin, "LIN"}};
   for (int i = 0; i < 4; ++i) {
-    auto* radio = Named(new QRadioButton(Utf8(radios[i].text), format), radios[i].id,
-                        Utf8(radios[i].text));
+    auto* radio = Numbered(new QRadioButton(Utf8(radios[i].text), format), radios[i].id);
     radio->setGeometry(8, 20 + 22 * i, 155, 20);
     formatGroup->addButton(radio, i);
   }
@@ -164,7 +163,9 @@ void CDialogLogic::BuildControls() {
 
   auto* triggerLabel = new QLabel(Utf8("Trigger Times："), this);
   triggerLabel->setGeometry(10, 398, 170, 20);
-  triggerCount_ = Named(new QLabel(QStringLiteral("0"), this), kTriggerCount, Utf8("Trigger Times："));
+  // Announced by the count it shows, labelled by the caption above it.
+  triggerCount_ = Numbered(new QLabel(QStringLiteral("0"), this), kTriggerCount);
+  triggerLabel->setBuddy(triggerCount_);
   triggerCount_->setAlignment(Qt::AlignCenter);
   triggerCount_->setGeometry(10, 420, 170, 34);
   QFont countFont(QStringLiteral("Arial"));

@@ -87,15 +87,16 @@ void CDialogObdSimu::BuildControls() {
   auto* status = Numbered(new QLabel(QStringLiteral("Stop"), this), kStatus);
   status->setFont(bold);
   status->setStyleSheet(QStringLiteral("color: #FF0000; background: #FFFFFF;"));
-  status->setAccessibleName(QStringLiteral("Status"));
+  // Value displays without a caption on screen: announced by what they show, described by what
+  // they are.
+  status->setAccessibleDescription(QStringLiteral("Status"));
   top->addWidget(status, 0, 2);
   auto* summary = Numbered(new QLabel(this), kSummary);
   summary->setFont(bold);
   summary->setStyleSheet(QStringLiteral("color: #0000FF; background: #FFFFFF;"));
-  summary->setAccessibleName(QStringLiteral("Summary"));
+  summary->setAccessibleDescription(QStringLiteral("Summary"));
   top->addWidget(summary, 1, 0, 1, 3);
   auto* negative = Numbered(new QCheckBox(QStringLiteral("Enable Negative Respond"), this), kNegativeRespond);
-  negative->setAccessibleName(negative->text());
   top->addWidget(negative, 2, 0);
   top->addWidget(new QLabel(Utf8(obd_simu_texts::kNegativeLabel), this), 2, 1, 1, 2);
   layout->addLayout(top);
@@ -117,7 +118,6 @@ void CDialogObdSimu::BuildControls() {
   for (const auto& b : kButtons) {
     auto* button = Numbered(new QPushButton(Utf8(b.text), this), b.id);
     button->setAutoDefault(false);
-    button->setAccessibleName(Utf8(b.text));
     buttons->addWidget(button);
     connect(button, &QPushButton::clicked, this, b.slot);
   }

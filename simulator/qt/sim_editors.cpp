@@ -27,7 +27,6 @@ ModalRunner& Runner() {
 QPushButton* Button(int id, const char* text, QWidget* parent) {
   auto* button = Numbered(new QPushButton(Utf8(text), parent), id);
   button->setAutoDefault(false);
-  button->setAccessibleName(Utf8(text));
   return button;
 }
 
@@ -142,7 +141,6 @@ CDialogEitRepondFrame::CDialogEitRepondFrame(QWidget* parent) : QDialog(parent) 
   auto* checks = new QGridLayout(protocols);
   for (int bit = 0; bit < kEcuSimBusCount; ++bit) {
     auto* box = Numbered(new QCheckBox(Utf8(kEcuSimProtocolTexts[bit]), protocols), kProtocols[bit]);
-    box->setAccessibleName(Utf8(kEcuSimProtocolTexts[bit]));
     checks->addWidget(box, bit / 4, bit % 4);
   }
   layout->addWidget(protocols);

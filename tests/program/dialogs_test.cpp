@@ -3,7 +3,9 @@
 // windows their buttons open (kWindowButtons), the detail dialog, the device choice and the frame
 // window. Each must fit a 1366x768 screen with its task bar (1366x720), and every field and
 // numbered control must have a name for assistive technology that no other field of the same
-// window has.
+// window has. What assistive technology announces must be what the window shows: a label is read
+// by its text (a value display, a numbered label the program writes, is labelled by its caption),
+// and a button by its caption, also after the caption changed.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -32,6 +34,8 @@
 #include "app/qt/select_device.h"
 #include "device/frame_layouts.h"
 #include "program/console_registry.h"
+#include "simulator/qt/sim_editors.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/app_fixture.h"
 
 namespace vq::test {
@@ -75,6 +79,48 @@ std::string Describe(const QWidget* w) {
                                     : w->objectName()).toStdString();
 }
 
+// A text as shown: without mnemonic marks, on one line.
+std::string Shown(QString text) { return text.remove(QLatin1Char('&')).simplified().toStdString(); }
+std::string Shown(const std::string& text) { return Shown(QString::fromStdString(text)); }
+
+// Every label is read by the text it shows: a name pinned on a label hides its text, and a value
+// display (a numbered label) would announce what it is instead of its value. A value display is
+// related to what it is: labelled by its caption or its group's title, or, with no caption on
+// screen, described.
+void CheckLabelsReadTheirText(QWidget* dialog) {
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    const std::string shown = Shown(label->text());
+    if (!label->accessibleName().isEmpty()) {
+      EXPECT_EQ(Shown(label->accessibleName()), shown)
+          << Describe(label) << " hides what it shows behind the name " << label->accessibleName().toStdString();
+    }
+    // (An empty label is announced by its caption or group, as an empty field is.)
+    if (!shown.empty()) EXPECT_EQ(Shown(AnnouncedName(label)), shown) << Describe(label);
+    bool numbered = false;
+    label->objectName().toInt(&numbered);
+    if (numbered) {
+      EXPECT_TRUE(!LabelledBy(label).empty() || !label->accessibleDescription().isEmpty())
+          << Describe(label) << " (" << label->text().toStdString() << ") has no caption";
+    }
+  }
+}
+
+// Every numbered button with a caption is announced by it, and still is when the caption changes
+// (as the simulator's Start/STOP or the ISO 15765 tester-present button do): a name pinned on a
+// button goes stale.
+void CheckButtonsReadTheirCaption(QWidget* dialog) {
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+    bool numbered = false;
+    button->objectName().toInt(&numbered);
+    if (!numbered || Shown(button->text()).empty()) continue;
+    EXPECT_EQ(Shown(AnnouncedName(button)), Shown(button->text())) << Describe(button);
+    const QString caption = button->text();
+    button->setText(caption + QStringLiteral(" changed"));
+    EXPECT_EQ(Shown(AnnouncedName(button)), Shown(button->text())) << Describe(button) << " keeps its old name";
+    button->setText(caption);
+  }
+}
+
 // Checks one dialog: its minimum size, and the names of its fields and numbered controls.
 void CheckDialog(QWidget* dialog, const std::string& what) {
   SCOPED_TRACE(what);
@@ -109,6 +155,8 @@ void CheckDialog(QWidget* dialog, const std::string& what) {
                          << name.toStdString();
     }
   }
+  CheckLabelsReadTheirText(dialog);
+  CheckButtonsReadTheirCaption(dialog);
 }
 
 class DialogsTest : public AppQtTest {
@@ -128,7 +176,11 @@ class DialogsTest : public AppQtTest {
 };
 
 // Buttons of a console that open a window of its own: {console button, its button}.
-constexpr std::pair<int, int> kWindowButtons[] = {{1160, 1024}};  // LIN: Modify ID Table
+constexpr std::pair<int, int> kWindowButtons[] = {
+    {1160, 1024},  // LIN: Modify ID Table
+    {1015, 1013},  // simulator: Add Reponds (the item editor, modal)
+    {1015, 1275},  // simulator: Config ECU (the ECU parameter editor, modal)
+};
 
 TEST_F(DialogsTest, EveryConsoleFitsTheScreenAndNamesEachField) {
   int walked = 0;
@@ -158,11 +210,19 @@ TEST_F(DialogsTest, EveryConsoleFitsTheScreenAndNamesEachField) {
         auto* opener = console->findChild<QPushButton*>(QString::number(buttonId));
         ASSERT_NE(opener, nullptr) << what << ", button " << buttonId;
         const QWidgetList before = QApplication::topLevelWidgets();
-        opener->click();
         int opened = 0;
+        const std::string windowOf = what + ", window of button " + std::to_string(buttonId);
+        SetModalRunner([&](QDialog& modal) {
+          modal.show();
+          CheckDialog(&modal, windowOf);
+          ++opened;
+          return static_cast<int>(QDialog::Rejected);
+        });
+        opener->click();
+        SetModalRunner(nullptr);
         for (QWidget* window : QApplication::topLevelWidgets()) {
           if (before.contains(window) || !window->isVisible()) continue;
-          CheckDialog(window, what + ", window of button " + std::to_string(buttonId));
+          CheckDialog(window, windowOf);
           ++opened;
         }
         EXPECT_EQ(opened, 1) << what << ", button " << buttonId;

@@ -3,7 +3,6 @@
 // its controls found by number, the monitor's rows read, Set and Run and Stop driven.
 #pragma once
 
-#include <QAccessible>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -16,6 +15,7 @@
 #include "app/qt/list_message.h"
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/app_fixture.h"
 
 namespace vq::test {
@@ -140,9 +140,7 @@ class ConsoleWindowTest : public AppQtTest {
   void ExpectEveryControlNamed() {
     for (QWidget* control : console_->template findChildren<QWidget*>()) {
       if (ControlBinder::ControlId(control) < 0) continue;
-      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-      ASSERT_NE(accessible, nullptr);
-      EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << control->objectName().toStdString();
+      EXPECT_FALSE(AnnouncedName(control).empty()) << control->objectName().toStdString();
     }
   }
 

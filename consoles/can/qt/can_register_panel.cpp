@@ -155,13 +155,8 @@ CanRegisterPanel::CanRegisterPanel(const CanPanelConfig& config, QWidget* parent
   grid->addWidget(maskGroup_, 2, 0, 1, 2);
   grid->addWidget(flowGroup_, 2, 2);
 
-  // Accessible names: a control's own text, or the text of the label or header beside it.
-  for (QWidget* child : findChildren<QWidget*>()) {
-    if (child->objectName().isEmpty() || !child->accessibleName().isEmpty()) continue;
-    if (auto* button = qobject_cast<QAbstractButton*>(child)) {
-      button->setAccessibleName(button->text());
-    }
-  }
+  // Accessible names of the fields: the text of the label or header beside them (a button's
+  // text is its name).
   for (int n = 0; n < kCanFilterCount; ++n) {
     const QString f = QStringLiteral("F%1 ").arg(n);
     findChild<QWidget*>(QString::number(kFilter29[n]))->setAccessibleName(f + Utf8(heads[1]));

@@ -196,10 +196,6 @@ void CDialog15765::BuildControls() {
   left->addLayout(MakeButtons(kButtons, 3));
   left->addStretch(1);
   right->addStretch(1);
-
-  for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
-    if (b->accessibleName().isEmpty()) b->setAccessibleName(b->text().trimmed());
-  }
 }
 
 void CDialog15765::OnBnClickedSetAndRun() {

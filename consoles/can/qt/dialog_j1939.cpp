@@ -36,10 +36,11 @@ const std::vector<ConsoleButton> kButtons = {
 
 QComboBox* NumberCombo(int id, QWidget* parent) { return P::MakeCombo(id, j1939_texts::kNumberItems, 8, parent); }
 
-QLabel* Field(int id, QWidget* parent, const char* name) {
+// A value display of the frame's identifier, announced by its value; binding makes the caption
+// before it its label.
+QLabel* Field(int id, QWidget* parent) {
   auto* label = Numbered(new QLabel(parent), id);
   label->setMinimumWidth(36);
-  label->setAccessibleName(Utf8(name));
   return label;
 }
 
@@ -91,7 +92,7 @@ void CDialogJ1939::BuildControls() {
     const int row = i / 4;
     const int column = (i % 4) * 2;
     info->addWidget(new QLabel(Utf8(fields[i].name) + QStringLiteral(":"), single), row, column);
-    QLabel* field = Field(fields[i].id, single, fields[i].name);
+    QLabel* field = Field(fields[i].id, single);
     if (fields[i].id == kPgn) field->setMinimumWidth(150);  // "0x01FFFF ( 131071 )"
     info->addWidget(field, row, column + 1);
   }
@@ -189,10 +190,6 @@ void CDialogJ1939::BuildControls() {
   left->addLayout(MakeButtons(kButtons, 3));
   left->addStretch(1);
   right->addStretch(1);
-
-  for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
-    if (b->accessibleName().isEmpty()) b->setAccessibleName(b->text().trimmed());
-  }
 }
 
 QString CDialogJ1939::NotConnectedCaption() const { return Utf8(j1939_texts::kStartCaption); }

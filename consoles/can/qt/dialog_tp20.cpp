@@ -148,10 +148,6 @@ void CDialogTP20::BuildControls() {
   left->addLayout(MakeButtons(kButtons, 4));
   left->addStretch(1);
   right->addStretch(1);
-
-  for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
-    if (b->accessibleName().isEmpty()) b->setAccessibleName(b->text().trimmed());
-  }
 }
 
 QString CDialogTP20::NotConnectedCaption() const { return Utf8(tp20_texts::kNotConnectedCaption); }

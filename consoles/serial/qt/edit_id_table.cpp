@@ -43,8 +43,8 @@ void CDialogEditIDTable::BuildControls() {
 
   auto* current = new QHBoxLayout;
   auto* currentLabel = new QLabel(QStringLiteral("Current ID:"), this);
+  // Announced by the ID it shows; binding makes the caption before it its label.
   auto* currentId = Numbered(new QLabel(this), kCurrentId);
-  currentId->setAccessibleName(currentLabel->text());
   current->addWidget(currentLabel);
   current->addWidget(currentId);
   current->addStretch(1);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "app/qt/main_dialog.h"
 #include "logic/qt/logic_console.h"
 #include "logic/qt/view_logic_wave.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/app_fixture.h"
 #include "usb/emulated/logic_engine.h"
 
@@ -230,6 +232,55 @@ TEST_F(DialogLogicTest, AReopenedWindowKeepsTheCaptureWithTheDefaultChoices) {
     mainDialog.OnConsoleButton(1017);
   }
   EXPECT_TRUE(boxes_->Calls().empty());
+}
+
+// Assistive technology reads the edge count, labelled by its caption, and hears it rise while the
+// board's traffic is captured.
+TEST_F(DialogLogicTest, TheEdgeCountIsReadAndRisesWhileCapturing) {
+  ConnectBoard();
+  emu::LogicEngine::Options options;
+  options.speed = 20;
+  options.repeat = true;  // traffic all along
+  emu::Board().SetPeer(std::make_shared<emu::LogicEngine>(options));
+  CDialogMainA mainDialog;
+  CDialogLogic dialog(&mainDialog);
+  dialog.show();
+  auto* count = Control<QLabel>(&dialog, "1270");
+  EXPECT_EQ(LabelledBy(count), std::vector<std::string>{"Trigger Times："});
+  EXPECT_EQ(AnnouncedName(count), "0");
+  Control<QPushButton>(&dialog, "1266")->click();
+  ASSERT_TRUE(dialog.Analyser().Capturing());
+  // The count blinks (shown, then blank, every 250 ms): it is read while it is shown.
+  auto heard = [count] { return QString::fromStdString(AnnouncedName(count)).toInt(); };
+  int first = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (first = heard()) > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return heard() > first; }));
+  Control<QPushButton>(&dialog, "1003")->click();
+  ASSERT_TRUE(PumpUntil([&] { return !dialog.TimerActive(); }));
+  EXPECT_EQ(AnnouncedName(count), std::to_string(dialog.Analyser().Count()));
+}
+
+// The data format chosen through assistive technology (the radios' toggle action, no click) reaches
+// the analyser; the default format the window shows on opening comes back from no radio.
+TEST_F(DialogLogicTest, DataFormatChosenThroughAssistiveTechnology) {
+  CDialogMainA mainDialog;
+  CDialogLogic dialog(&mainDialog);
+  dialog.show();
+  ASSERT_TRUE(ToggleByAccessibility(Control<QRadioButton>(&dialog, "1110")));
+  EXPECT_EQ(dialog.Analyser().DataFormat(), 3);
+  ASSERT_TRUE(ToggleByAccessibility(Control<QRadioButton>(&dialog, "1009")));
+  EXPECT_EQ(dialog.Analyser().DataFormat(), 1);
+  EXPECT_FALSE(Control<QRadioButton>(&dialog, "1110")->isChecked());
+
+  std::vector<std::unique_ptr<QSignalSpy>> spies;
+  for (const char* id : {"1008", "1009", "1010", "1110"}) {
+    spies.push_back(std::make_unique<QSignalSpy>(Control<QRadioButton>(&dialog, id), &QAbstractButton::toggled));
+  }
+  dialog.OnInitDialog();  // each opening: the default choices
+  EXPECT_TRUE(Control<QRadioButton>(&dialog, "1008")->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>(&dialog, "1009")->isChecked());
+  EXPECT_EQ(dialog.Analyser().DataFormat(), 0);
+  for (const auto& spy : spies) EXPECT_EQ(spy->count(), 0);
 }
 
 TEST_F(DialogLogicTest, ExitIsRefusedWhileCapturing) {

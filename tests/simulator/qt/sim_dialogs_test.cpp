@@ -20,6 +20,7 @@
 #include "simulator/qt/sim_editors.h"
 #include "simulator/sim_file.h"
 #include "simulator/sim_responses.h"
+#include "tests/support/accessibility.h"
 #include "tests/support/app_fixture.h"
 #include "usb/emulated/can_obd_tester.h"
 #include "usb/emulated/obd_tester_peer.h"
@@ -95,7 +96,7 @@ TEST_F(SimDialogsTest, OpensWithTheDefaultItemsOnBus0) {
   for (int id : {1200, 2, 1201, 1203, 1276, 1274, 1275, 1013, 1014, 5, 6, 1016}) {
     QWidget* control = Control(id);
     ASSERT_NE(control, nullptr) << id;
-    EXPECT_FALSE(control->accessibleName().isEmpty()) << id;
+    EXPECT_FALSE(AnnouncedName(control).empty()) << id;
   }
   EXPECT_LE(dialog_->sizeHint().height(), 720);
   // At the size the window opens with, the list shows every column without scrolling sideways.
@@ -124,6 +125,51 @@ TEST_F(SimDialogsTest, StartAnswersTheTesterAndStopEndsTheRun) {
   EXPECT_EQ(Start()->text(), "START");
   EXPECT_TRUE(Control(obd_simu_ids::kConfigEcu)->isEnabled());
   ASSERT_TRUE(PumpUntil([&] { return Control<QLabel>(obd_simu_ids::kStatus)->text() == "Stop"; }));
+}
+
+// Through assistive technology alone: the toggle is announced by its caption ("STOP" while
+// running), the status line and the summary by what they show, and the negative-respond box and the
+// editor's protocol boxes ticked that way change the settings.
+TEST_F(SimDialogsTest, AssistiveTechnologyReadsWhatTheWindowShowsAndItsTogglesCount) {
+  ConnectBoard();
+  ASSERT_NE(Open(), nullptr);
+  auto tester = std::make_shared<emu::ObdTesterPeer>();
+  emu::Board().SetPeer(tester);
+  auto* status = Control<QLabel>(obd_simu_ids::kStatus);
+  auto* summary = Control<QLabel>(obd_simu_ids::kSummary);
+  EXPECT_EQ(AnnouncedName(status), "Stop");
+  EXPECT_EQ(status->accessibleDescription(), "Status");
+  EXPECT_EQ(AnnouncedName(summary), summary->text().toStdString());
+  EXPECT_EQ(AnnouncedName(summary).rfind("ECU as ISO9141-2   Baudrate: 10400", 0), 0u);
+  EXPECT_EQ(summary->accessibleDescription(), "Summary");
+
+  auto* negative = Control<QCheckBox>(obd_simu_ids::kNegativeRespond);
+  ASSERT_TRUE(ToggleByAccessibility(negative));
+  EXPECT_EQ(g_EcuSimNegativeRespond.load(), 0);
+  ASSERT_TRUE(ToggleByAccessibility(negative));
+  EXPECT_EQ(g_EcuSimNegativeRespond.load(), 1);
+
+  EXPECT_EQ(AnnouncedName(Start()), "Start");
+  ASSERT_TRUE(DoAccessibleAction(Start(), QAccessibleActionInterface::pressAction()));
+  ASSERT_TRUE(PumpUntil([] { return g_ProtocolRunning.load() == 1; }));
+  EXPECT_EQ(AnnouncedName(Start()), "STOP");
+  ASSERT_TRUE(PumpUntil([&] { return tester->Done(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return AnnouncedName(status) == "Waiting Requst..."; }));
+  ASSERT_TRUE(DoAccessibleAction(Start(), QAccessibleActionInterface::pressAction()));
+  ASSERT_TRUE(PumpUntil([] { return g_ProtocolRunning.load() == 0; }));
+  EXPECT_EQ(AnnouncedName(Start()), "START");
+
+  int protocolBits = -1;
+  SetModalRunner([&](QDialog& dialog) {
+    auto* editor = qobject_cast<CDialogEitRepondFrame*>(&dialog);
+    editor->OnInitDialog();
+    EXPECT_EQ(editor->Logic().m_Item.protocolBits, 127);
+    for (int id : {1282, 1290}) EXPECT_TRUE(ToggleByAccessibility(editor->findChild<QCheckBox*>(QString::number(id))));
+    protocolBits = editor->Logic().m_Item.protocolBits;
+    return static_cast<int>(QDialog::Rejected);
+  });
+  Control<QPushButton>(obd_simu_ids::kAddReponds)->click();
+  EXPECT_EQ(protocolBits, 127 & ~0x01 & ~0x40);  // ISO9141-2 and ISO15765_29Bits off
 }
 
 TEST_F(SimDialogsTest, StartOnCanAnswersTheCanTester) {
@@ -317,7 +363,7 @@ TEST_F(SimDialogsTest, EditorsFitTheScreenAndNameTheirControls) {
       bool numbered = false;
       control->objectName().toInt(&numbered);
       if (numbered && !qobject_cast<QLabel*>(control)) {
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_FALSE(AnnouncedName(control).empty()) << control->objectName().toStdString();
       }
     }
   }

@@ -10,11 +10,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/qt/list_message.h"
 #include "consoles/can/can_registers.h"
@@ -72,7 +76,7 @@ TEST_F(Dialog15765Test, ControlsCaptionsDefaultsAndSize) {
                  1161, 1162, 1081, 1098, 1118, 1119, 1170, 1169, 1172, 1120, 1171, 1112, 1057, 1061, 1173, 2}) {
     QWidget* control = Control(id);
     ASSERT_NE(control, nullptr) << id;
-    EXPECT_FALSE(control->accessibleName().isEmpty()) << id << " " << control->metaObject()->className();
+    EXPECT_FALSE(AnnouncedName(control).empty()) << id << " " << control->metaObject()->className();
   }
   EXPECT_EQ(Control<QComboBox>(1030)->count(), 12);
   EXPECT_EQ(Control<QComboBox>(1030)->currentText(), "500  KBPS");
@@ -129,6 +133,32 @@ TEST_F(Dialog15765Test, ControlsCaptionsDefaultsAndSize) {
   EXPECT_EQ(console_->windowTitle(), "CAN -- Device( 0 ) Connected");
   EXPECT_TRUE(Enabled(1014));
   EXPECT_EQ(Open(), console_);
+}
+
+// The ready-made settings check the addressing radio they need without a word back, from it nor
+// from the radio it unchecks; the radio chosen through assistive technology counts as a click.
+TEST_F(Dialog15765Test, ReadyMadeSettingsAndAssistiveTechnologyChooseTheAddressing) {
+  ASSERT_NE(Open(), nullptr);
+  std::vector<std::pair<std::string, std::unique_ptr<QSignalSpy>>> spies;
+  for (QAbstractButton* button : console_->findChildren<QAbstractButton*>()) {
+    if (!button->isCheckable()) continue;
+    spies.emplace_back(button->objectName().toStdString(),
+                       std::make_unique<QSignalSpy>(button, &QAbstractButton::toggled));
+  }
+  ASSERT_TRUE(Control<QRadioButton>(iso15765_ids::kAddr11)->isChecked());
+  Click(iso15765_ids::kObd29);
+  EXPECT_TRUE(Control<QRadioButton>(iso15765_ids::kAddr29)->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>(iso15765_ids::kAddr11)->isChecked());
+  EXPECT_EQ(console_->Logic().fcAddressing, 1);
+  Click(iso15765_ids::kObd11);
+  EXPECT_TRUE(Control<QRadioButton>(iso15765_ids::kAddr11)->isChecked());
+  EXPECT_EQ(console_->Logic().fcAddressing, 0);
+  for (const auto& [name, spy] : spies) EXPECT_EQ(spy->count(), 0) << name;
+
+  const QString fcId = Control<QLineEdit>(iso15765_ids::kFcId[0])->text();
+  ASSERT_TRUE(ToggleByAccessibility(Control(iso15765_ids::kAddr29)));
+  EXPECT_EQ(console_->Logic().fcAddressing, 1);
+  EXPECT_NE(Control<QLineEdit>(iso15765_ids::kFcId[0])->text(), fcId);
 }
 
 TEST_F(Dialog15765Test, RunRequestLongTransferVinAndStop) {
@@ -188,15 +218,19 @@ TEST_F(Dialog15765Test, RunRequestLongTransferVinAndStop) {
   EXPECT_EQ(vin, emu::ObdEcuNode::kDefaultVin);
   EXPECT_EQ(CountIf([](const Seen& s) { return s.id == 0x7E0 && s.data[0] == 0x30; }), 1u);
 
-  // Stop: one stop packet; the tester-present button reads "Start Wakeup" and waits.
+  // Stop: one stop packet; the tester-present button reads "Start Wakeup" and waits. Assistive
+  // technology announces the button by what it reads.
+  EXPECT_EQ(AnnouncedName(Control(1271)), "Start WakeMsg");
   Click(1271);
   EXPECT_TRUE(console_->Timers().IsRunning(kWakeTimerId));
+  EXPECT_EQ(AnnouncedName(Control(1271)), "Stop WakeMsg");
   emu::Board().ClearLog();
   Click(1003);
   EXPECT_EQ(g_ProtocolRunning.load(), 0);
   EXPECT_EQ(PacketsOf(0xB2).size(), 1u);
   EXPECT_FALSE(console_->Timers().IsRunning(kWakeTimerId));
   EXPECT_EQ(Control<QPushButton>(1271)->text(), "Start Wakeup");
+  EXPECT_EQ(AnnouncedName(Control(1271)), "Start Wakeup");
   EXPECT_FALSE(Enabled(1271));
   EXPECT_TRUE(Enabled(1014));
 }

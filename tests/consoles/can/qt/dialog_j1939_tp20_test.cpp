@@ -42,7 +42,7 @@ class CanConsoleWindowTest : public CanWindowTest<ConsoleDialog> {
       bool number = false;
       w->objectName().toInt(&number);
       if (number) {
-        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        EXPECT_FALSE(AnnouncedName(w).empty()) << w->objectName().toStdString();
       }
     }
     const QSize size = console_->sizeHint();
@@ -100,6 +100,40 @@ TEST_F(DialogJ1939Test, ControlsDefaultsAndSize) {
   EXPECT_EQ(refused.BoxTexts(), std::vector<std::string>{kPlugInDeviceText});
   EXPECT_EQ(g_SendFrameRequest.load(), 0);
   EXPECT_EQ(Open(), console_);
+}
+
+// Through assistive technology: the identifier's fields are read by their values, each labelled
+// by its caption, also after the identifier changed; the BAM box ticked that way addresses the
+// transfer to everyone as a click does.
+TEST_F(DialogJ1939Test, AssistiveTechnologyReadsTheIdentifierFieldsAndTicksBam) {
+  ASSERT_NE(Open(), nullptr);
+  const struct {
+    int id;
+    const char* caption;
+    const char* value;
+  } kDefaults[] = {{j1939_ids::kPduFormat, "PDU Fmt:", "PDU1"}, {j1939_ids::kPriority, "Priority:", "6"},
+                   {j1939_ids::kDp, "DP:", "0"},                {j1939_ids::kPf, "PF:", "0xEA"},
+                   {j1939_ids::kGe, "GE:", "--"},               {j1939_ids::kDa, "DA:", "0x00"},
+                   {j1939_ids::kSa, "SA:", "0xF9"},             {j1939_ids::kPgn, "PGN:", "0x00EA00 ( 59904 )"}};
+  auto expectDefaults = [&] {
+    for (const auto& field : kDefaults) {
+      EXPECT_EQ(AnnouncedName(Control(field.id)), field.value) << field.caption;
+      EXPECT_EQ(LabelledBy(Control(field.id)).front(), field.caption);
+    }
+  };
+  expectDefaults();
+  Type(1055, "1FFFFFFF");
+  EXPECT_EQ(AnnouncedName(Control(j1939_ids::kPduFormat)), "PDU2");
+  EXPECT_EQ(AnnouncedName(Control(j1939_ids::kPgn)), "0x01FFFF ( 131071 )");
+  Type(1055, "18EA00F9");
+  expectDefaults();
+
+  ASSERT_TRUE(ToggleByAccessibility(Control(j1939_ids::kBam)));
+  EXPECT_EQ(Control<QLineEdit>(1122)->text(), "FF");
+  EXPECT_FALSE(Enabled(1122));
+  EXPECT_EQ(Control<QLineEdit>(1124)->text(), "1CEBFFF9");
+  ASSERT_TRUE(ToggleByAccessibility(Control(j1939_ids::kBam)));
+  EXPECT_TRUE(Enabled(1122));
 }
 
 TEST_F(DialogJ1939Test, RequestsAnsweredByBamAndRtsCtsReachTheMonitor) {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -141,6 +142,27 @@ TEST_F(Dialog14230Test, HeaderFieldsFollowTheFrameType) {
   EXPECT_TRUE(Enabled(1056));
   EXPECT_EQ(Control<QLineEdit>(1061)->text(), "81");
   EXPECT_EQ(console_->Logic().frame.target, 0x33);
+}
+
+// Through assistive technology alone (toggle actions, no clicks): K2 chosen is the pin selection
+// downloaded, and the additional length byte ticked goes out in the frame, after a format byte
+// without the length.
+TEST_F(Dialog14230Test, PinsAndLengthByteChosenThroughAssistiveTechnologyReachTheChip) {
+  ConnectBoard(0);
+  console_ = Open();
+  ASSERT_TRUE(ToggleByAccessibility(Control(1107)));  // "K2(TX2 RX2)"
+  EXPECT_FALSE(Control<QRadioButton>(1106)->isChecked());
+  ASSERT_TRUE(ToggleByAccessibility(Control(1023)));  // "additional length byte"
+  EXPECT_EQ(Control<QLineEdit>(1061)->text(), "C0");
+
+  std::vector<Bytes> expected = DefaultSetAndRunPackets();
+  const auto pinsel = std::find(expected.begin(), expected.end(), R(0x2D, 0x00));
+  ASSERT_NE(pinsel, expected.end());
+  *pinsel = R(0x2D, 0x05);
+  ASSERT_EQ(SetAndRun(expected.size()), expected);
+  Click(1015);
+  ASSERT_TRUE(PumpUntil([] { return !BusFrames().empty(); }));
+  EXPECT_EQ(BusFrames()[0], (Bytes{0xC0, 0x33, 0xF1, 0x01, 0x81, 0x66}));
 }
 
 TEST_F(Dialog14230Test, RunSendMonitorStopAndSave) {

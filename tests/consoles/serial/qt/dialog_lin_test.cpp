@@ -132,10 +132,14 @@ TEST_F(DialogLinTest, EditorSingleRangeAndBulkFromTheConsole) {
   EXPECT_EQ(editor->windowTitle(), "ID TABLE Modify");
   EXPECT_FALSE(editor->testAttribute(Qt::WA_QuitOnClose)) << "it never keeps the program running";
   EXPECT_EQ(EditorControl<QLabel>(1217)->text(), "0 (0x00)");
+  // Assistive technology reads the ID shown, labelled by its caption.
+  EXPECT_EQ(AnnouncedName(EditorControl(1217)), "0 (0x00)");
+  EXPECT_EQ(LabelledBy(EditorControl(1217)), std::vector<std::string>{"Current ID:"});
 
   // A click on a row retargets the shown editor; the combos follow.
   console_->OnNMClickIdTable(48);
   EXPECT_EQ(EditorControl<QLabel>(1217)->text(), "48 (0x30)");
+  EXPECT_EQ(AnnouncedName(EditorControl(1217)), "48 (0x30)");
   EXPECT_EQ(EditorControl<QComboBox>(1026)->currentText(), "1: Slave Enable");
   EXPECT_EQ(EditorControl<QComboBox>(1027)->currentText(), "0: M Send Data ,S not Respond");
   EXPECT_EQ(EditorControl<QComboBox>(1028)->currentText(), "3: 8bytes");
@@ -150,6 +154,12 @@ TEST_F(DialogLinTest, EditorSingleRangeAndBulkFromTheConsole) {
   EXPECT_FALSE(Control(1060)->isEnabled());
   EXPECT_EQ(Cell(48, 2), "1");
   EXPECT_EQ(console_->IdList()->currentRow(), 48);
+
+  // The mode chosen through assistive technology: FROM and TO follow it.
+  ASSERT_TRUE(ToggleByAccessibility(EditorControl(1009)));
+  EXPECT_TRUE(EditorControl(1011)->isEnabled());
+  ASSERT_TRUE(ToggleByAccessibility(EditorControl(1008)));
+  EXPECT_FALSE(EditorControl(1011)->isEnabled());
 
   // A range: FROM and TO enabled only in multi mode; TO above 63 is 63.
   EXPECT_FALSE(EditorControl(1011)->isEnabled());

@@ -16,6 +16,19 @@ namespace {
 
 class J1708DialogTest : public UartDialogTest<CDialogJ1708> {};
 
+// Set and Run with the third pin pair ("SAE J1708(TX3 RX3)") and message period 8.
+std::vector<Bytes> ThirdPairSetAndRunPackets() {
+  return Concat({
+      EngineReset(), FixedPrefix(),
+      {R(0x42, 0), R(0x44, 0), R(0x45, 0)},
+      {R(0x3C, 0x87)},
+      {R(0x2D, 0x0A), R(0x2E, 0x08), R(0x2F, 0x08)},
+      {R(0x36, 0x00), R(0x37, 0x40), R(0x35, 0x00)},
+      {T(0x2A, {0x03, 0x01})},
+      {{0xB1, 0x83, 0x02, 0x00}},
+  });
+}
+
 TEST_F(J1708DialogTest, ControlsAndChecksumDisplay) {
   ASSERT_NE(Open(1011), nullptr);
   EXPECT_EQ(console_->windowTitle(), "J1708 -- No device Connected");
@@ -40,15 +53,7 @@ TEST_F(J1708DialogTest, RunTheNodesMessagesARequestAndStop) {
   ASSERT_NE(Open(1011), nullptr);
   Control<QRadioButton>(1098)->click();        // "SAE J1708(TX3 RX3)"
   Control<QComboBox>(1035)->setCurrentIndex(7);  // message period "8"
-  const std::vector<Bytes> expected = Concat({
-      EngineReset(), FixedPrefix(),
-      {R(0x42, 0), R(0x44, 0), R(0x45, 0)},
-      {R(0x3C, 0x87)},
-      {R(0x2D, 0x0A), R(0x2E, 0x08), R(0x2F, 0x08)},
-      {R(0x36, 0x00), R(0x37, 0x40), R(0x35, 0x00)},
-      {T(0x2A, {0x03, 0x01})},
-      {{0xB1, 0x83, 0x02, 0x00}},
-  });
+  const std::vector<Bytes> expected = ThirdPairSetAndRunPackets();
   EXPECT_EQ(SetAndRun(expected.size()), expected);
 
   // The node's message every second.
@@ -62,6 +67,19 @@ TEST_F(J1708DialogTest, RunTheNodesMessagesARequestAndStop) {
   ASSERT_TRUE(WaitForMonitor("IN", HexText(emu::J1708NodePeer::Answer(84))));
   EXPECT_EQ(emu::Board().FifoFrames().back().header, 0x0004);
 
+  StopAndCheck({1003, 1015});
+}
+
+// Chosen through assistive technology (its toggle action: the state changes without a click), the
+// third pin pair is what the download writes, and the window shows it alone.
+TEST_F(J1708DialogTest, ThePinPairChosenThroughAssistiveTechnologyIsDownloaded) {
+  ConnectBoard(0);
+  ASSERT_NE(Open(1011), nullptr);
+  ASSERT_TRUE(ToggleByAccessibility(Control(1098)));
+  Control<QComboBox>(1035)->setCurrentIndex(7);
+  for (int id : {1106, 1107}) EXPECT_FALSE(Control<QRadioButton>(id)->isChecked()) << id;
+  const std::vector<Bytes> expected = ThirdPairSetAndRunPackets();
+  EXPECT_EQ(SetAndRun(expected.size()), expected);
   StopAndCheck({1003, 1015});
 }
 

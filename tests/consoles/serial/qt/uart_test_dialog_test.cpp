@@ -33,6 +33,8 @@ TEST_F(UartTestDialogTest, ControlsDefaultsAndTheSixtyByteLimit) {
   EXPECT_TRUE(valueFont.bold());
   EXPECT_TRUE(valueFont.italic());
   EXPECT_EQ(Control<QLabel>(1265)->text(), "00.00");
+  EXPECT_EQ(AnnouncedName(Control(1265)), "00.00");
+  EXPECT_EQ(LabelledBy(Control(1265)).front(), "Voltage:");
   EXPECT_EQ(Control<QComboBox>(1030)->currentIndex(), 7);
   EXPECT_EQ(Control<QLineEdit>(1111)->text(), "259");
   EXPECT_EQ(Control<QLineEdit>(1064)->text(), "9615");

@@ -1,10 +1,12 @@
 // Hex-only edits: every console's register, identifier and frame-byte fields. Typed and pasted
 // text keeps only hexadecimal digits (a-f shown as A-F) and blanks; the multi-line variant used
 // for data fields also keeps line breaks. Editing keys (copy, cut, paste, backspace, delete,
-// return, arrows) work as usual. The line edit's filter is a validator, which Qt also applies to
-// setText: code that must show a text as given ("-" in an address field without addresses) sets
-// it with the validator taken off, as the consoles' control binder does. The multi-line edit
-// shows a text set by the program as given.
+// return, arrows) work as usual. A typed character outside the hex set is dropped before it
+// reaches the edit, so text, selection and undo history stay as they were; a pasted text is
+// filtered before it is inserted. The line edit's validator filters whatever else comes in (a drop,
+// a paste from the context menu), and Qt also applies it to setText: code that must show a text
+// as given ("-" in an address field without addresses) sets it with the validator taken off, as
+// the consoles' control binder does. The multi-line edit shows a text set by the program as given.
 #pragma once
 
 #include <QLineEdit>
@@ -28,6 +30,9 @@ class CEditHex : public QLineEdit {
 
  public:
   explicit CEditHex(QWidget* parent = nullptr);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class CEditHexMulti : public QPlainTextEdit {

@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/hex_text.h"
@@ -69,6 +72,29 @@ CEditHex::CEditHex(QWidget* parent) : QLineEdit(parent) {
   setValidator(new HexInputValidator(this));
 }
 
+void CEditHex::KeepRoomForBytes(int bytes) {
+  showsBytes_ = true;
+  roomBytes_ = std::max(bytes, 0);
+  updateGeometry();
+}
+
+QString CEditHex::LongestText() const {
+  constexpr int kNoLimit = 32767;  // QLineEdit's own maximum length
+  const int length = maxLength() < kNoLimit ? maxLength() : (showsBytes_ ? 3 * roomBytes_ : 0);
+  QString text(length, WidestCharacter(this, QStringLiteral("0123456789ABCDEF")));
+  if (showsBytes_) {
+    for (int i = 2; i < length; i += 3) text[i] = QLatin1Char(' ');
+  }
+  return text;
+}
+
+QSize CEditHex::minimumSizeHint() const {
+  QSize size = QLineEdit::minimumSizeHint();
+  const QString longest = LongestText();
+  if (!longest.isEmpty()) size.setWidth(std::max(size.width(), LineEditWidthFor(this, longest)));
+  return size;
+}
+
 void CEditHex::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Paste)) {
     // Only what a hex edit keeps is inserted; a text with nothing to keep changes nothing.
@@ -98,6 +124,33 @@ void CEditHexMulti::insertFromMimeData(const QMimeData* source) {
   if (source == nullptr || !source->hasText()) return;
   const QString kept = Filtered(source->text(), true);
   if (!kept.isEmpty()) insertPlainText(kept);
+}
+
+int LineEditWidthFor(const QLineEdit* edit, const QString& text) {
+  const QFontMetrics metrics = edit->fontMetrics();
+  const QMargins margins = edit->textMargins();
+  // The line edit's own inner margin (2 pixels on each side) and the cursor's pixel.
+  const int contents = metrics.horizontalAdvance(text) + 2 * 2 + 1 + margins.left() + margins.right();
+  QStyleOptionFrame frame;
+  frame.initFrom(edit);
+  frame.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+  frame.midLineWidth = 0;
+  frame.state |= QStyle::State_Sunken;
+  return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(contents, metrics.height()), edit).width();
+}
+
+QChar WidestCharacter(const QLineEdit* edit, const QString& characters) {
+  const QFontMetrics metrics = edit->fontMetrics();
+  QChar widest;
+  int widestAdvance = -1;
+  for (const QChar c : characters) {
+    const int advance = metrics.horizontalAdvance(c);
+    if (advance > widestAdvance) {
+      widest = c;
+      widestAdvance = advance;
+    }
+  }
+  return widest;
 }
 
 CEditHex* MakeHexEdit(int id, int maxLength, QWidget* parent) {

@@ -25,14 +25,27 @@ class HexInputValidator : public QValidator {
   State validate(QString& input, int& pos) const override;
 };
 
+// The edit keeps room for its longest text at its font, however its window is laid out: as many
+// of the widest hex digit as its character limit allows.
 class CEditHex : public QLineEdit {
   Q_OBJECT
 
  public:
   explicit CEditHex(QWidget* parent = nullptr);
 
+  // For a field that shows bytes ("%.2X " each): its longest text has a blank for every third
+  // character, and without a character limit it holds `bytes` bytes.
+  void KeepRoomForBytes(int bytes = 0);
+  QSize minimumSizeHint() const override;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QString LongestText() const;
+
+  bool showsBytes_ = false;
+  int roomBytes_ = 0;
 };
 
 class CEditHexMulti : public QPlainTextEdit {
@@ -46,6 +59,11 @@ class CEditHexMulti : public QPlainTextEdit {
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
 };
+
+// The width at which `edit` shows `text` whole inside its frame, with the cursor's pixel to spare.
+int LineEditWidthFor(const QLineEdit* edit, const QString& text);
+// The widest of `characters` at `edit`'s font.
+QChar WidestCharacter(const QLineEdit* edit, const QString& characters);
 
 // A numbered hex edit of at most `maxLength` characters (0: no limit), and a numbered edit that
 // takes decimal digits only.

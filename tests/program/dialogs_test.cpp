@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -27,11 +29,13 @@
 
 #include "app/qt/console_dialog.h"
 #include "app/qt/detail_dialog.h"
+#include "app/qt/edit_hex.h"
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
 #include "app/qt/select_device.h"
 #include "device/frame_layouts.h"
 #include "program/console_registry.h"
+#include "simulator/qt/sim_editors.h"
 #include "tests/support/app_fixture.h"
 
 namespace vq::test {
@@ -75,7 +79,53 @@ std::string Describe(const QWidget* w) {
                                     : w->objectName()).toStdString();
 }
 
-// Checks one dialog: its minimum size, and the names of its fields and numbered controls.
+// Room for text inside a line edit: its width less its frame, the edit's own inner margin (2 pixels
+// on each side) and its text margins.
+int TextRoom(const QLineEdit* edit) {
+  const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+  const QMargins margins = edit->textMargins();
+  return edit->width() - 2 * frame - 2 * 2 - margins.left() - margins.right();
+}
+
+// What a hex edit shows after the longest input it takes has been typed into it (the window may
+// rewrite it, as bytes for instance): as many of the widest hex digit as its character limit
+// allows or, without a limit, its text at opening with every digit made the widest. A disabled or
+// read-only edit shows what the window writes.
+QString LongestHexText(CEditHex* edit) {
+  if (!edit->isEnabled() || edit->isReadOnly()) return edit->text();
+  const QFontMetrics metrics = edit->fontMetrics();
+  QChar widest = QLatin1Char('0');
+  for (const QChar c : QStringLiteral("0123456789ABCDEF")) {
+    if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest)) widest = c;
+  }
+  QString input = edit->text();
+  if (edit->maxLength() < 32767) {
+    input = QString(edit->maxLength(), widest);
+  } else {
+    for (QChar& c : input) {
+      if (c != QLatin1Char(' ')) c = widest;
+    }
+  }
+  edit->selectAll();
+  QTest::keyClicks(edit, input);
+  return edit->text();
+}
+
+// Every hex edit of a shown window, laid out at the size the window opens with, has room for its
+// longest text at the default font, with the cursor's pixel to spare.
+void CheckHexEditsShowTheirLongestText(QWidget* window, const std::string& what) {
+  if (!window->isVisible()) return;
+  for (CEditHex* edit : window->findChildren<CEditHex*>()) {
+    if (!edit->isVisibleTo(window)) continue;
+    const QString longest = LongestHexText(edit);
+    EXPECT_GT(TextRoom(edit), edit->fontMetrics().horizontalAdvance(longest))
+        << what << ": " << Describe(edit) << " cannot show \"" << longest.toStdString() << "\" in " << edit->width()
+        << " pixels";
+  }
+}
+
+// Checks one dialog: its minimum size, the names of its fields and numbered controls, and the room
+// of its hex edits.
 void CheckDialog(QWidget* dialog, const std::string& what) {
   SCOPED_TRACE(what);
   dialog->ensurePolished();
@@ -109,6 +159,7 @@ void CheckDialog(QWidget* dialog, const std::string& what) {
                          << name.toStdString();
     }
   }
+  CheckHexEditsShowTheirLongestText(dialog, what);
 }
 
 class DialogsTest : public AppQtTest {
@@ -187,6 +238,18 @@ TEST_F(DialogsTest, FrameDetailAndDeviceChoiceFitTheScreenAndNameEachField) {
   CMainFrame frame;
   RegisterConsoles(*frame.MainDialog());
   CheckDialog(&frame, "frame window");
+}
+
+// The simulator's modal editors, shown as they open.
+TEST_F(DialogsTest, SimulatorEditorsHexEditsShowTheirLongestText) {
+  CDialogEitRepondFrame item;
+  CDialogAddAckFromList list;
+  CDialogSetEcuPara params;
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&item, &list, &params}) {
+    dialog->show();
+    CheckHexEditsShowTheirLongestText(dialog, dialog->windowTitle().toStdString());
+    dialog->hide();
+  }
 }
 
 }  // namespace

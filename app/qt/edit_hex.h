@@ -25,8 +25,8 @@ class HexInputValidator : public QValidator {
   State validate(QString& input, int& pos) const override;
 };
 
-// The edit keeps room for its longest text at its font, however its window is laid out: as many
-// of the widest hex digit as its character limit allows.
+// Its minimum width keeps room for its longest text at its font, so that no layout squeezes it
+// below that: as many of the widest hex digit as its character limit allows.
 class CEditHex : public QLineEdit {
   Q_OBJECT
 

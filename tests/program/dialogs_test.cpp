@@ -3,7 +3,7 @@
 // windows their buttons open (kWindowButtons), the detail dialog, the device choice and the frame
 // window. Each must fit a 1366x768 screen with its task bar (1366x720), and every field and
 // numbered control must have a name for assistive technology that no other field of the same
-// window has.
+// window has. Every hex edit of them, and of the simulator's editors, must show its longest text.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>

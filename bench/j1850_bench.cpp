@@ -20,7 +20,7 @@ BENCHMARK(BM_J1850CrcLongestFrame);
 
 void BM_J1850TransmitPacket(benchmark::State& state) {
   const vq::J1850Record record = vq::J1850RecordOf(0, {0x68, 0x6A, 0xF1, 0x01, 0x00});
-  for (auto _ : state) benchmark::DoNotOptimize(vq::J1850TransmitPacketFor(record));
+  for (auto _ : state) benchmark::DoNotOptimize(vq::J1850TransmitPacketFor(record, 0x3F));
 }
 BENCHMARK(BM_J1850TransmitPacket);
 

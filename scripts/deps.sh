@@ -1,14 +1,17 @@
 # Sourced by scripts/test and scripts/run: installs the Debian packages the build needs when any
-# is missing (as root through apt-get; otherwise it names them and stops). clang's sanitizer and
-# libFuzzer runtimes (libclang-rt-dev) are only recommended by clang, so they are listed too.
+# is missing (as root through apt-get; otherwise it names them and stops), and gives the build's
+# job count. clang's sanitizer and libFuzzer runtimes (libclang-rt-dev) are only recommended by
+# clang, so they are listed too.
 VQ_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libusb-1.0-0-dev fonts-wqy-zenhei umockdev libumockdev-dev clang
   libclang-rt-dev"
 
-vq_install_dependencies() {
+# Installs the named packages that are missing (without the ones they only recommend); not as
+# root, it prints the line that installs them and exits.
+vq_install_packages() {
   local missing=()
   local pkg
-  for pkg in $VQ_PACKAGES; do
+  for pkg in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$pkg")
     fi
@@ -23,4 +26,19 @@ vq_install_dependencies() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+vq_install_dependencies() {
+  # shellcheck disable=SC2086
+  vq_install_packages $VQ_PACKAGES
+}
+
+# The build's job count: VQ_JOBS when set (a whole number from 1), otherwise one per core.
+vq_jobs() {
+  local jobs="${VQ_JOBS:-$(nproc)}"
+  if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "VQ_JOBS must be a whole number from 1, not '$jobs'" >&2
+    exit 1
+  fi
+  echo "$jobs"
 }

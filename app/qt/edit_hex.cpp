@@ -1,8 +1,15 @@
 #include "app/qt/edit_hex.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
+#include <functional>
 
 #include "app/hex_text.h"
 
@@ -18,6 +25,33 @@ QString Filtered(const QString& text, bool keepLineBreaks) {
     if (c.unicode() < 0x80) ascii.push_back(static_cast<char>(c.unicode()));
   }
   return QString::fromStdString(FilterHexInput(ascii, keepLineBreaks));
+}
+
+// A key as a hex edit takes it, `press` being the edit's own key handling. Keys without a
+// printable character and shortcuts (with Ctrl, Alt or Meta) keep their usual meaning: arrows,
+// home and end, backspace, delete, return, tab, escape, copy, cut, select all, undo. A character
+// outside the hex set is dropped here, before the edit sees it; a-f go on as the same key with the
+// upper-case letter.
+void PressHexKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& press) {
+  const QString text = event->text();
+  const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (shortcut || text.isEmpty() || !text.at(0).isPrint()) {
+    press(event);
+    return;
+  }
+  const QString kept = Filtered(text, false);
+  if (kept.isEmpty()) {
+    event->accept();  // dropped: nothing changes
+    return;
+  }
+  if (kept == text) {
+    press(event);
+    return;
+  }
+  QKeyEvent upper(event->type(), event->key(), event->modifiers(), kept, event->isAutoRepeat(),
+                  static_cast<ushort>(event->count()));
+  press(&upper);
+  event->setAccepted(upper.isAccepted());
 }
 
 }  // namespace
@@ -38,34 +72,48 @@ CEditHex::CEditHex(QWidget* parent) : QLineEdit(parent) {
   setValidator(new HexInputValidator(this));
 }
 
+void CEditHex::KeepRoomForBytes(int bytes) {
+  showsBytes_ = true;
+  roomBytes_ = std::max(bytes, 0);
+  updateGeometry();
+}
+
+QString CEditHex::LongestText() const {
+  constexpr int kNoLimit = 32767;  // QLineEdit's own maximum length
+  const int length = maxLength() < kNoLimit ? maxLength() : (showsBytes_ ? 3 * roomBytes_ : 0);
+  QString text(length, WidestCharacter(this, QStringLiteral("0123456789ABCDEF")));
+  if (showsBytes_) {
+    for (int i = 2; i < length; i += 3) text[i] = QLatin1Char(' ');
+  }
+  return text;
+}
+
+QSize CEditHex::minimumSizeHint() const {
+  QSize size = QLineEdit::minimumSizeHint();
+  const QString longest = LongestText();
+  if (!longest.isEmpty()) size.setWidth(std::max(size.width(), LineEditWidthFor(this, longest)));
+  return size;
+}
+
+void CEditHex::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    // Only what a hex edit keeps is inserted; a text with nothing to keep changes nothing.
+    const QString kept = Filtered(QGuiApplication::clipboard()->text(), false);
+    if (!isReadOnly() && !kept.isEmpty()) insert(kept);
+    event->accept();
+    return;
+  }
+  PressHexKey(event, [this](QKeyEvent* key) { QLineEdit::keyPressEvent(key); });
+}
+
 CEditHexMulti::CEditHexMulti(QWidget* parent) : QPlainTextEdit(parent) {
   // Tab moves on to the next control, as in every dialog field.
   setTabChangesFocus(true);
 }
 
 void CEditHexMulti::keyPressEvent(QKeyEvent* event) {
-  // Keys without a printable character keep their usual meaning: arrows, home and end, backspace,
-  // delete, return, tab (focus), escape, and the shortcuts (copy, cut, select all, undo; paste
-  // goes through insertFromMimeData and is filtered there).
-  const QString text = event->text();
-  if (text.isEmpty() || !text.at(0).isPrint()) {
-    QPlainTextEdit::keyPressEvent(event);
-    return;
-  }
-  const QString kept = Filtered(text, false);
-  if (kept.isEmpty()) {
-    event->accept();  // any other character is dropped
-    return;
-  }
-  if (kept == text) {
-    QPlainTextEdit::keyPressEvent(event);
-    return;
-  }
-  // a-f typed: the same key with its upper-case letter.
-  QKeyEvent upper(event->type(), event->key(), event->modifiers(), kept, event->isAutoRepeat(),
-                  static_cast<ushort>(event->count()));
-  QPlainTextEdit::keyPressEvent(&upper);
-  event->setAccepted(upper.isAccepted());
+  // Paste goes through insertFromMimeData and is filtered there.
+  PressHexKey(event, [this](QKeyEvent* key) { QPlainTextEdit::keyPressEvent(key); });
 }
 
 bool CEditHexMulti::canInsertFromMimeData(const QMimeData* source) const {
@@ -76,6 +124,33 @@ void CEditHexMulti::insertFromMimeData(const QMimeData* source) {
   if (source == nullptr || !source->hasText()) return;
   const QString kept = Filtered(source->text(), true);
   if (!kept.isEmpty()) insertPlainText(kept);
+}
+
+int LineEditWidthFor(const QLineEdit* edit, const QString& text) {
+  const QFontMetrics metrics = edit->fontMetrics();
+  const QMargins margins = edit->textMargins();
+  // The line edit's own inner margin (2 pixels on each side) and the cursor's pixel.
+  const int contents = metrics.horizontalAdvance(text) + 2 * 2 + 1 + margins.left() + margins.right();
+  QStyleOptionFrame frame;
+  frame.initFrom(edit);
+  frame.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+  frame.midLineWidth = 0;
+  frame.state |= QStyle::State_Sunken;
+  return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(contents, metrics.height()), edit).width();
+}
+
+QChar WidestCharacter(const QLineEdit* edit, const QString& characters) {
+  const QFontMetrics metrics = edit->fontMetrics();
+  QChar widest;
+  int widestAdvance = -1;
+  for (const QChar c : characters) {
+    const int advance = metrics.horizontalAdvance(c);
+    if (advance > widestAdvance) {
+      widest = c;
+      widestAdvance = advance;
+    }
+  }
+  return widest;
 }
 
 CEditHex* MakeHexEdit(int id, int maxLength, QWidget* parent) {

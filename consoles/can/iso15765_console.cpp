@@ -406,6 +406,12 @@ UiUpdate Iso15765Console::OnOwnTextChanged(int id, const std::string& text) {
 UiUpdate Iso15765Console::OnOwnFocusLost(int id, const std::string& text) {
   UiUpdate u;
   switch (id) {
+    // An identifier edit shows, once left, the identifier that is sent: typed digits beyond 11 or
+    // 29 bits are not.
+    case kId:
+      return u.SetText(kId, FrameIdentifierText(ctxb0, ctxb0.IsExtended()));
+    case kFfId:
+      return u.SetText(kFfId, FrameIdentifierText(firstFrame, fcAddressing != 0));
     case kData:
       return u.SetText(kData, BytesText(ctxb0.data.data(), std::min<size_t>(ctxb0.Dlc(), 8)));
     case kFfData:
@@ -422,6 +428,7 @@ UiUpdate Iso15765Console::OnOwnFocusLost(int id, const std::string& text) {
       break;
   }
   for (int n = 0; n < 2; ++n) {
+    if (id == kFcId[n]) return u.SetText(id, FrameIdentifierText(fc[n], fcAddressing != 0));
     if (id == kFcData[n]) return u.SetText(id, BytesText(fcData[n].data(), static_cast<size_t>(fcCount[n])));
   }
   return u;

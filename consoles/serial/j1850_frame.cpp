@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t kRecordFrameOffset = 4;
 constexpr uint8_t kTransmitFlags = 0x80 | 0x02;  // a frame follows, J1850 engine
+constexpr uint8_t kKeptFlags = 0x70;              // bits 6-4 stay as they were
 
 }  // namespace
 
@@ -31,10 +32,10 @@ std::vector<uint8_t> J1850RecordFrameBytes(const J1850Record& record) {
   return std::vector<uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(length - 1));
 }
 
-J1850TransmitPacket J1850TransmitPacketFor(const J1850Record& record) {
+J1850TransmitPacket J1850TransmitPacketFor(const J1850Record& record, uint8_t previousFlags) {
   J1850TransmitPacket packet{};
   packet[0] = CMD_POLL;
-  packet[1] = kTransmitFlags;
+  packet[1] = static_cast<uint8_t>((previousFlags & kKeptFlags) | kTransmitFlags);
   packet[2] = 0x10;  // 16 record bytes follow
   packet[3] = 0x00;
   const std::vector<uint8_t> frame = J1850RecordFrameBytes(record);
@@ -45,7 +46,7 @@ J1850TransmitPacket J1850TransmitPacketFor(const J1850Record& record) {
 }
 
 bool QueueJ1850Frame(const J1850Record& record) {
-  const J1850TransmitPacket packet = J1850TransmitPacketFor(record);
+  const J1850TransmitPacket packet = J1850TransmitPacketFor(record, g_TxFramePacket[1]);
   return QueueTxPacket(packet.data(), packet.size());
 }
 

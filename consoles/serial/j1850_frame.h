@@ -37,11 +37,13 @@ J1850Record J1850RecordOf(uint8_t flags, const std::vector<uint8_t>& bytes);
 // The header and data bytes a record carries: length nibble - 1 of them (none below 2, at most 11).
 std::vector<uint8_t> J1850RecordFrameBytes(const J1850Record& record);
 
-// [0xA0, 0x82, 0x10, 0x00, the record]: bit 7 of byte 1 says a frame follows, its low nibble 2
-// the J1850 engine. Built from the record's frame bytes alone: the CRC place and everything after
+// [0xA0, flags, 0x10, 0x00, the record]: bit 7 of the flags byte says a frame follows, its low
+// nibble 2 the J1850 engine, and bits 6-4 stay as `previousFlags` (byte 1 of the packet buffer
+// before) has them. Built from the record's frame bytes alone: the CRC place and everything after
 // the frame are 0, bytes 2 and 3 of the record too, whatever the record held there.
-J1850TransmitPacket J1850TransmitPacketFor(const J1850Record& record);
-// Queues the transmit packet of `record` in the mailbox (only while no packet waits).
+J1850TransmitPacket J1850TransmitPacketFor(const J1850Record& record, uint8_t previousFlags);
+// Queues the transmit packet of `record` in the mailbox (only while no packet waits), its flags
+// byte built on byte 1 of g_TxFramePacket. Send Frame and the keep-wake tick both queue here.
 bool QueueJ1850Frame(const J1850Record& record);
 
 // The keep-wake frame from its hex text: at most 11 bytes (header and data) in a record with

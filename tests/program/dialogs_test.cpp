@@ -5,7 +5,8 @@
 // numbered control must have a name for assistive technology that no other field of the same
 // window has. What assistive technology announces must be what the window shows: a label is read
 // by its text (a value display, a numbered label the program writes, is labelled by its caption),
-// and a button by its caption, also after the caption changed.
+// and a button by its caption, also after the caption changed. Every hex edit of them, and of the
+// simulator's editors, must show its longest text.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -29,6 +32,7 @@
 
 #include "app/qt/console_dialog.h"
 #include "app/qt/detail_dialog.h"
+#include "app/qt/edit_hex.h"
 #include "app/qt/main_dialog.h"
 #include "app/qt/main_frame.h"
 #include "app/qt/select_device.h"
@@ -121,7 +125,53 @@ void CheckButtonsReadTheirCaption(QWidget* dialog) {
   }
 }
 
-// Checks one dialog: its minimum size, and the names of its fields and numbered controls.
+// Room for text inside a line edit: its width less its frame, the edit's own inner margin (2 pixels
+// on each side) and its text margins.
+int TextRoom(const QLineEdit* edit) {
+  const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+  const QMargins margins = edit->textMargins();
+  return edit->width() - 2 * frame - 2 * 2 - margins.left() - margins.right();
+}
+
+// What a hex edit shows after the longest input it takes has been typed into it (the window may
+// rewrite it, as bytes for instance): as many of the widest hex digit as its character limit
+// allows or, without a limit, its text at opening with every digit made the widest. A disabled or
+// read-only edit shows what the window writes.
+QString LongestHexText(CEditHex* edit) {
+  if (!edit->isEnabled() || edit->isReadOnly()) return edit->text();
+  const QFontMetrics metrics = edit->fontMetrics();
+  QChar widest = QLatin1Char('0');
+  for (const QChar c : QStringLiteral("0123456789ABCDEF")) {
+    if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest)) widest = c;
+  }
+  QString input = edit->text();
+  if (edit->maxLength() < 32767) {
+    input = QString(edit->maxLength(), widest);
+  } else {
+    for (QChar& c : input) {
+      if (c != QLatin1Char(' ')) c = widest;
+    }
+  }
+  edit->selectAll();
+  QTest::keyClicks(edit, input);
+  return edit->text();
+}
+
+// Every hex edit of a shown window, laid out at the size the window opens with, has room for its
+// longest text at the default font, with the cursor's pixel to spare.
+void CheckHexEditsShowTheirLongestText(QWidget* window, const std::string& what) {
+  if (!window->isVisible()) return;
+  for (CEditHex* edit : window->findChildren<CEditHex*>()) {
+    if (!edit->isVisibleTo(window)) continue;
+    const QString longest = LongestHexText(edit);
+    EXPECT_GT(TextRoom(edit), edit->fontMetrics().horizontalAdvance(longest))
+        << what << ": " << Describe(edit) << " cannot show \"" << longest.toStdString() << "\" in " << edit->width()
+        << " pixels";
+  }
+}
+
+// Checks one dialog: its minimum size, the names of its fields and numbered controls, what its
+// labels and buttons announce, and the room of its hex edits.
 void CheckDialog(QWidget* dialog, const std::string& what) {
   SCOPED_TRACE(what);
   dialog->ensurePolished();
@@ -157,6 +207,7 @@ void CheckDialog(QWidget* dialog, const std::string& what) {
   }
   CheckLabelsReadTheirText(dialog);
   CheckButtonsReadTheirCaption(dialog);
+  CheckHexEditsShowTheirLongestText(dialog, what);
 }
 
 class DialogsTest : public AppQtTest {
@@ -247,6 +298,18 @@ TEST_F(DialogsTest, FrameDetailAndDeviceChoiceFitTheScreenAndNameEachField) {
   CMainFrame frame;
   RegisterConsoles(*frame.MainDialog());
   CheckDialog(&frame, "frame window");
+}
+
+// The simulator's modal editors, shown as they open.
+TEST_F(DialogsTest, SimulatorEditorsHexEditsShowTheirLongestText) {
+  CDialogEitRepondFrame item;
+  CDialogAddAckFromList list;
+  CDialogSetEcuPara params;
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&item, &list, &params}) {
+    dialog->show();
+    CheckHexEditsShowTheirLongestText(dialog, dialog->windowTitle().toStdString());
+    dialog->hide();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/console_captions.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/dialog_font.h"
@@ -41,9 +43,11 @@ QLineEdit* ReadOnly(int id, QWidget* parent, int width = 40) {
   return edit;
 }
 
+// A hex edit at most `width` pixels wide (0: as the layout gives), but never narrower than its
+// longest text.
 QLineEdit* Hex(int id, int maxLength, QWidget* parent, int width = 0) {
   QLineEdit* edit = CanRegisterPanel::MakeHexEdit(id, maxLength, parent);
-  if (width > 0) edit->setMaximumWidth(width);
+  if (width > 0) edit->setMaximumWidth(std::max(width, edit->minimumSizeHint().width()));
   return edit;
 }
 
@@ -184,6 +188,9 @@ void CDialog15765::BuildControls() {
   buffer->setFixedHeight(48);
   g->addWidget(buffer, 3, 0, 1, 6);
   right->addWidget(ffGroup);
+  // The flow-control frames' data edits show up to seven bytes, the First Frame's own data six.
+  for (int n = 0; n < 2; ++n) findChild<CEditHex*>(QString::number(kFcData[n]))->KeepRoomForBytes(7);
+  findChild<CEditHex*>(QString::number(kFfData))->KeepRoomForBytes(6);
 
   // Tester present.
   auto* wake = new QGroupBox(QStringLiteral("Tester Present"), this);

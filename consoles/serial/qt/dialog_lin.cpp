@@ -37,7 +37,12 @@ W* Labelled(QGridLayout* grid, int row, int column, const char* text, W* edit) {
   return edit;
 }
 
-CEditHex* HexEdit(int id, QWidget* parent) { return Numbered(new CEditHex(parent), id); }
+// The LACKB buffers and the slave rows: eight bytes each.
+CEditHex* EightBytesEdit(int id, QWidget* parent) {
+  auto* edit = Numbered(new CEditHex(parent), id);
+  edit->KeepRoomForBytes(8);
+  return edit;
+}
 
 QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
   auto* edit = Numbered(new QLineEdit(parent), id);
@@ -98,7 +103,7 @@ void CDiaglogLin::BuildControls() {
   auto* lackb = new QGridLayout(lackbGroup);
   for (size_t n = 0; n < kLinLackbCount; ++n) {
     const std::string label = "LACKB" + std::to_string(n) + ":";
-    Labelled(lackb, static_cast<int>(n), 0, label.c_str(), HexEdit(kLackb[n], lackbGroup));
+    Labelled(lackb, static_cast<int>(n), 0, label.c_str(), EightBytesEdit(kLackb[n], lackbGroup));
     lackb->addLayout(MakeButtons({{kSetLackb[n], "SET", ButtonRole::kAction}}, 1), static_cast<int>(n), 2);
   }
   left->addWidget(lackbGroup);
@@ -137,7 +142,7 @@ void CDiaglogLin::BuildControls() {
   for (size_t k = 0; k < kLinSlaveRowCount; ++k) {
     const int r = static_cast<int>(k);
     Labelled(rows, r, 0, "ID:", KLineRegisterPanel::MakeDecimalEdit(kRowId[k], 3, rowsGroup))->setMaximumWidth(40);
-    Labelled(rows, r, 2, "Data:", HexEdit(kRowData[k], rowsGroup));
+    Labelled(rows, r, 2, "Data:", EightBytesEdit(kRowData[k], rowsGroup));
     // Every row and the master frame have an ID and a Data field: each is named by its place.
     const QString row = QStringLiteral("Slave row %1 ").arg(r + 1);
     findChild<QWidget*>(QString::number(kRowId[k]))->setAccessibleName(row + QStringLiteral("ID:"));

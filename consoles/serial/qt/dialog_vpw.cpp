@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/console_captions.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/edit_hex.h"
@@ -31,6 +33,13 @@ constexpr int kBitColumnWidth = 30;
 CEditHex* HexEdit(int id, int maxLength, QWidget* parent) {
   auto* edit = Numbered(new CEditHex(parent), id);
   if (maxLength > 0) edit->setMaxLength(maxLength);
+  return edit;
+}
+
+// A field of bytes ("%.2X " each), as long as `maxLength` characters.
+CEditHex* BytesEdit(int id, int maxLength, QWidget* parent) {
+  CEditHex* edit = HexEdit(id, maxLength, parent);
+  edit->KeepRoomForBytes();
   return edit;
 }
 
@@ -162,11 +171,12 @@ CDialogVpw::CDialogVpw(ConsoleHost* host, bool pwmMode)
 
 void CDialogVpw::BuildControls() {
   auto* columns = new QHBoxLayout(this);
-  // Three columns of bounded width, so the window fits a 1366 x 768 screen.
+  // Three columns of bounded width, so the window fits a 1366 x 768 screen, each still wide
+  // enough for its fields' longest texts.
   QWidget* parts[] = {BuildSetup(), BuildFilters(), BuildFrame()};
   const int widths[] = {300, 380, 330};
   for (int i = 0; i < 3; ++i) {
-    parts[i]->setMaximumWidth(widths[i]);
+    parts[i]->setMaximumWidth(std::max(widths[i], parts[i]->minimumSizeHint().width()));
     columns->addWidget(parts[i], 0, Qt::AlignTop);
   }
 }
@@ -214,9 +224,9 @@ QWidget* CDialogVpw::BuildSetup() {
     buffers->addWidget(text, row, 0);
     buffers->addWidget(edit, row, 1);
   };
-  addRow(0, "IDBUFF:", HexEdit(kIdbuff, 24, group));
-  addRow(1, "IFR3_B0:", HexEdit(kIfr3B0, 30, group));
-  addRow(2, "IFR3_B1:", HexEdit(kIfr3B1, 30, group));
+  addRow(0, "IDBUFF:", BytesEdit(kIdbuff, 24, group));
+  addRow(1, "IFR3_B0:", BytesEdit(kIfr3B0, 30, group));
+  addRow(2, "IFR3_B1:", BytesEdit(kIfr3B1, 30, group));
   auto* length0 = ReadOnlyEdit(kIfr3B0Length, group);
   length0->setAccessibleName(QStringLiteral("IFR3_B0 length"));
   length0->setMaximumWidth(40);
@@ -340,7 +350,7 @@ QWidget* CDialogVpw::BuildFrame() {
     frame->addWidget(edit, 2, c);
   }
   frame->addWidget(new QLabel(QStringLiteral("DATA:"), frameGroup), 3, 0);
-  auto* data = HexEdit(kData, 30, frameGroup);
+  auto* data = BytesEdit(kData, 30, frameGroup);
   data->setAccessibleName(QStringLiteral("DATA"));
   frame->addWidget(data, 4, 0, 1, 4);
   frame->addLayout(MakeButtons(kSendButtons, 1), 5, 0, 1, 4);

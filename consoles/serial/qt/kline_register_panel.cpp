@@ -9,11 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 #include "app/qt/control_ids.h"
 #include "app/qt/edit_hex.h"
@@ -24,25 +20,11 @@ using namespace kline_ids;
 
 namespace {
 
-// Keeps `field` wide enough for `characters` of the widest of `alphabet` inside its frame, so a
-// squeezed window never lets its longest value touch the edge.
+// Keeps `field` wide enough for `characters` of the widest of `alphabet` inside its frame, and one
+// to spare, so a squeezed window never lets its longest value touch the edge.
 void KeepRoomFor(QLineEdit* field, int characters, const QString& alphabet) {
   if (characters <= 0) return;
-  const QFontMetrics metrics = field->fontMetrics();
-  int widest = 0;
-  for (const QChar c : alphabet) widest = std::max(widest, metrics.horizontalAdvance(c));
-  const QMargins text = field->textMargins();
-  // One character to spare, the line edit's own inner margin (2 on each side) and the cursor's
-  // pixel.
-  const int contents = widest * (characters + 1) + 2 * 2 + 1 + text.left() + text.right();
-  QStyleOptionFrame frame;
-  frame.initFrom(field);
-  frame.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field) : 0;
-  frame.midLineWidth = 0;
-  frame.state |= QStyle::State_Sunken;
-  const QSize size =
-      field->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(contents, metrics.height()), field);
-  field->setMinimumWidth(size.width());
+  field->setMinimumWidth(LineEditWidthFor(field, QString(characters + 1, WidestCharacter(field, alphabet))));
 }
 
 }  // namespace

@@ -62,6 +62,35 @@ TEST_F(EditHexTest, PastedTextIsFilteredLikeTypedText) {
   EXPECT_EQ(multi.toPlainText().toStdString(), "01F\nC 2");
 }
 
+// A character the field drops, typed or pasted over a selection, leaves the field exactly as it
+// was: its text, its selection and its undo history.
+TEST_F(EditHexTest, DroppedCharacterLeavesTheLineEditAsItWas) {
+  const struct {
+    int start, length;  // the selection
+  } selections[] = {{0, 8}, {2, 2}};
+  for (const char* key : {"Z", "g", "-", "x", "paste"}) {
+    for (const auto& selection : selections) {
+      SCOPED_TRACE(testing::Message() << key << " over " << selection.start << "+" << selection.length);
+      CEditHex edit;
+      QTest::keyClicks(&edit, "18EA00F9");
+      edit.setSelection(selection.start, selection.length);
+      const std::string selected = edit.selectedText().toStdString();
+      if (std::string(key) == "paste") {
+        QGuiApplication::clipboard()->setText("x-Z");
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+      } else {
+        QTest::keyClicks(&edit, key);
+      }
+      EXPECT_EQ(edit.text().toStdString(), "18EA00F9");
+      EXPECT_EQ(edit.selectionStart(), selection.start);
+      EXPECT_EQ(edit.selectedText().toStdString(), selected);
+      ASSERT_TRUE(edit.isUndoAvailable());
+      edit.undo();  // takes back the typing
+      EXPECT_EQ(edit.text().toStdString(), "");
+    }
+  }
+}
+
 TEST_F(EditHexTest, EditingKeysStillWork) {
   CEditHex line;
   QTest::keyClicks(&line, "12");

@@ -306,9 +306,16 @@ TEST(ApplicationStartTest, WithTheLibraryShowsTheFrameWithItsConsoles) {
             0);
   ASSERT_NE(application.Frame(), nullptr);
   EXPECT_TRUE(application.Frame()->isVisible());
-  // Opened no larger than the screen's free area, and at 1300 x 760 where that fits.
-  const QSize available = application.Frame()->screen()->availableGeometry().size();
-  EXPECT_EQ(application.Frame()->size(), QSize(1300, 760).boundedTo(available));
+  // The whole frame, title bar and borders included, lies in the screen's free area (the offscreen
+  // screen is 800 x 800, its windows have borders), and the client is 1300 x 760 where that fits.
+  QCoreApplication::processEvents();
+  CMainFrame* frame = application.Frame();
+  const QRect available = frame->screen()->availableGeometry();
+  const QSize decorations = frame->frameGeometry().size() - frame->size();
+  EXPECT_TRUE(available.contains(frame->frameGeometry()))
+      << frame->frameGeometry().x() << "," << frame->frameGeometry().y() << " " << frame->frameGeometry().width()
+      << "x" << frame->frameGeometry().height();
+  EXPECT_EQ(frame->size(), QSize(1300, 760).boundedTo(available.size() - decorations));
   EXPECT_TRUE(registered);
   EXPECT_TRUE(boxes->Calls().empty());
   // VQ_SCREENSHOT=/path.png: a picture of the frame with a few records, to look at the layout.

@@ -123,6 +123,34 @@ TEST_F(Iso15765ConsoleTest, FrameTypeAndFormatOfTheSingleFrame) {
   EXPECT_EQ(console_.IdentifierLimit(kId), 3);
 }
 
+// Leaving an identifier edit shows the identifier that is sent: 11 bits ("%.3X") or 29 bits
+// ("%.8X") of what was typed.
+TEST_F(Iso15765ConsoleTest, LeavingAnIdentifierEditShowsTheIdentifierSent) {
+  const struct {
+    int id;
+    bool extended;  // the single frame's type, or 29-bit FC addressing
+    const char* typed;
+    const char* shown;
+    uint32_t sent;
+  } cases[] = {
+      {kId, false, "FFF", "7FF", 0x7FF},           {kId, true, "FFFFFFFF", "1FFFFFFF", 0x1FFFFFFF},
+      {kId, false, "7e", "07E", 0x07E},            {kFcId[0], false, "FE0", "7E0", 0x7E0},
+      {kFcId[1], true, "FFFFFFFF", "1FFFFFFF", 0x1FFFFFFF}, {kFcId[1], false, "9E1", "1E1", 0x1E1},
+      {kFfId, false, "FFF", "7FF", 0x7FF},         {kFfId, true, "F8DA10F1", "18DA10F1", 0x18DA10F1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " " << c.typed);
+    console_.OnSelectionChanged(kFrameType, c.extended ? 1 : 0);
+    console_.OnClicked(c.extended ? kAddr29 : kAddr11, true);
+    console_.OnTextChanged(c.id, c.typed);
+    const UiUpdate left = console_.OnFocusLost(c.id, c.typed);
+    EXPECT_EQ(left.Text(c.id), std::string(c.shown));
+    const CanFrameImage& frame = c.id == kId ? console_.ctxb0 : c.id == kFfId ? console_.firstFrame
+                                 : console_.fc[c.id == kFcId[0] ? 0 : 1];
+    EXPECT_EQ(c.extended ? (static_cast<uint32_t>(frame.Sid()) << 18 | frame.Eid()) : frame.Sid(), c.sent);
+  }
+}
+
 TEST_F(Iso15765ConsoleTest, ExtendedAddressingNarrowsTheTransportFields) {
   UiUpdate u = console_.OnSelectionChanged(can_ids::kPtype, 1);
   EXPECT_EQ(console_.image.cprocon & 7, 1);

@@ -25,9 +25,14 @@ uint8_t Crc(const Bytes& bytes) { return J1850Crc(bytes.data(), bytes.size()); }
 
 Bytes QueuedPacket() { return Bytes(g_TxFramePacket, g_TxFramePacket + 20); }
 
+// Byte 1 of the packet buffer as an earlier 'W' 0x3F packet leaves it, and the transmit flags
+// built on it: a frame follows (bit 7), J1850 engine (low nibble 2), bits 6-4 kept.
+constexpr uint8_t kEarlierByte1 = 0x3F;
+constexpr uint8_t kTransmitFlags = 0xB2;
+
 Bytes Packet(uint8_t flags, uint8_t length, const Bytes& frame) {
   Bytes packet(20, 0x00);
-  const uint8_t head[] = {0xA0, 0x82, 0x10, 0x00, flags, length};
+  const uint8_t head[] = {0xA0, kTransmitFlags, 0x10, 0x00, flags, length};
   std::copy(std::begin(head), std::end(head), packet.begin());
   std::copy(frame.begin(), frame.end(), packet.begin() + 8);
   return packet;
@@ -68,8 +73,17 @@ TEST(J1850Record, RecordsAndTheirTransmitPacket) {
   stale[2] = 0xAA;
   stale[3] = 0xBB;
   for (size_t i = 9; i < 16; ++i) stale[i] = 0xEE;
-  const J1850TransmitPacket packet = J1850TransmitPacketFor(stale);
+  const J1850TransmitPacket packet = J1850TransmitPacketFor(stale, kEarlierByte1);
   EXPECT_EQ(Bytes(packet.begin(), packet.end()), Packet(0x08, 6, {0x68, 0x6A, 0xF1, 0x01, 0x00}));
+
+  // The flags byte: bit 7 and the engine nibble set, bits 6-4 as byte 1 held them.
+  const struct {
+    uint8_t previous;
+    uint8_t flags;
+  } flags[] = {{0x00, 0x82}, {0x30, 0xB2}, {0x3F, 0xB2}, {0x4D, 0xC2}, {0x8F, 0x82}, {0xFF, 0xF2}};
+  for (const auto& c : flags) {
+    EXPECT_EQ(J1850TransmitPacketFor(record, c.previous)[1], c.flags) << int{c.previous};
+  }
 }
 
 TEST(J1850Record, HeaderBitsAndHeaderByte) {
@@ -94,6 +108,7 @@ class J1850ConsoleFrame : public ::testing::TestWithParam<bool> {
     g_ProtocolRunning.store(0);
     g_SendFrameRequest.store(0);
     std::memset(g_TxFramePacket, 0xEE, sizeof g_TxFramePacket);
+    g_TxFramePacket[1] = kEarlierByte1;
   }
   void TearDown() override {
     g_ProtocolRunning.store(0);

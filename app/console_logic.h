@@ -93,8 +93,6 @@ class PeriodicFrame {
   void Stop();
   // The timer runs.
   bool Armed() const;
-  int TimerId() const { return timerId_; }
-  int MinimumPeriodMs() const { return minimumPeriodMs_; }
   // A tick of the console's timer `id`: false when it is not this frame's.
   bool Tick(int id) const;
 

@@ -1,8 +1,8 @@
 // The ISO 14230 (KWP2000) console's state and behaviour, without any window: the register image
 // and its panel, the request frame built from its header fields and data, the loop timer and the
 // tester-present timer. Every control event returns the UiUpdate the window applies (the register
-// panel's controls reach the panel first, through ConsoleLogic). Start, Stop and the close refusal
-// run on ConsoleLogic; this class gives them the download, the start mode and the worker.
+// panel's controls reach the panel first, through ConsoleLogic). Start and Stop run on
+// ConsoleLogic; this class gives them the download, the start mode and the worker.
 #pragma once
 
 #include <cstdint>

@@ -38,6 +38,12 @@ uint32_t RunCurrentBody(void*) { return CurrentBody()(); }
 
 }  // namespace
 
+void ClearRunRequests() {
+  g_SendFrameRequest.store(0, std::memory_order_release);
+  g_MultiFrameSendPending.store(0, std::memory_order_release);
+  g_RegWriteRequest.store(0, std::memory_order_release);
+}
+
 bool StartWorker(WorkerBody body, bool highestPriority) {
   if (!body) return false;
   WorkerThread& worker = WorkerThreadObject();
@@ -49,9 +55,7 @@ bool StartWorker(WorkerBody body, bool highestPriority) {
   }
   // Requests a failed run left behind would otherwise go out in the first pass of this one: a
   // frame queued for another console, or against settings that have changed since.
-  g_SendFrameRequest.store(0, std::memory_order_release);
-  g_MultiFrameSendPending.store(0, std::memory_order_release);
-  g_RegWriteRequest.store(0, std::memory_order_release);
+  ClearRunRequests();
   // The flag is set before the thread exists, so that the worker's first test finds it set.
   CurrentBody() = std::move(body);
   g_ProtocolRunning.store(1, std::memory_order_release);

@@ -40,6 +40,9 @@ WorkerBody BindWorker(uint32_t (*proc)(Logic&), typename WorkerContextOf<Logic>:
   return [proc, &logic] { return proc(logic); };
 }
 
+// Drops the requests a failed run may have left (a queued frame, a CAN long transfer, a LIN
+// register write), so none goes out in the first pass of the next run. Only while no worker runs.
+void ClearRunRequests();
 // Clears stale request flags, sets the run flag and starts `body` on the worker thread. Returns
 // false (with the run flag cleared again) when the thread could not be created, when a worker
 // still runs, or when `body` is empty.

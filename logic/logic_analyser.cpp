@@ -133,9 +133,9 @@ void LogicAnalyser::RestartDecoding() {
 
 bool LogicAnalyser::Capturing() const { return LogicCaptureRunning(); }
 
-bool LogicAnalyser::Run() {
+bool LogicAnalyser::Run(const std::function<void()>& runTimer) {
   if (Capturing()) return false;
-  if (!StartLogicCapture(capture_)) return false;
+  if (!StartLogicCapture(capture_, runTimer)) return false;
   shownCount_ = 0;
   blinkShown_ = false;
   RestartDecoding();

@@ -7,6 +7,7 @@
 // replace). A load checks the whole header first: a refused file leaves everything as it was.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/console_ui.h"
@@ -94,8 +95,9 @@ class LogicAnalyser : public ControlEventSink {
 
   // ---- Capture -------------------------------------------------------------------------------
   // Run: nothing while capturing; the plug-in box without a device; otherwise an empty buffer, the
-  // view at its start, and the worker. True when the capture started.
-  bool Run();
+  // view at its start, the worker, and `runTimer` (the window's 250 ms tick). True when the
+  // capture started.
+  bool Run(const std::function<void()>& runTimer = {});
   // Stop: ends the worker; nothing while no capture runs.
   void Stop(EventPump& pump = UiEventPump());
   bool Capturing() const;

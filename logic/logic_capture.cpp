@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/console_captions.h"
+#include "app/console_logic.h"
 #include "device/frame_layouts.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
@@ -56,23 +56,20 @@ uint32_t LogicThreadProc(LogicCapture& capture) { return RunExchangeLoop(LogicWo
 
 bool LogicCaptureRunning() { return g_ProtocolRunning.load(std::memory_order_acquire) != 0; }
 
-bool StartLogicCapture(LogicCapture& capture) {
-  if (LogicCaptureRunning()) return false;
-  if (g_DeviceConnected.load(std::memory_order_acquire) == 0) {
-    ShowMessageBox(kPlugInDeviceText, "Device not Connect", kMbOk | kMbIconExclamation);
-    return false;
-  }
-  // A worker that ended by itself may still be sending its stop packet: it goes out first.
-  WaitForEndingWorker();
-  capture.Clear();
-  ResetProtocolEngine();
-  SendStartCommand(kLogicStartMode, kEngineUart);
-  if (!StartWorker(BindWorker(LogicThreadProc, capture), /*highestPriority=*/false)) {
-    // No worker to send the stop packet: the engine must not keep running.
-    SendStopCommand();
-    return false;
-  }
-  return true;
+bool StartLogicCapture(LogicCapture& capture, const std::function<void()>& runTimer) {
+  StartSequence sequence;
+  sequence.command = [] { return StartCommandBytes{kLogicStartMode, kEngineUart, 0x00}; };
+  sequence.runStarting = [&capture] {
+    capture.Clear();
+    return UiUpdate();
+  };
+  sequence.worker = [&capture] { return BindWorker(LogicThreadProc, capture); };
+  sequence.highestPriority = false;
+  sequence.runTimer = runTimer;
+  const StartOutcome outcome = RunStartSequence(sequence);
+  // The analyser shows its boxes itself: Run answers only whether the capture started.
+  for (const MessageBoxCall& box : outcome.update.boxes) ShowMessageBox(box.text, box.caption, box.flags);
+  return outcome.started;
 }
 
 void StopLogicCapture(EventPump& pump) { StopWorker(pump); }

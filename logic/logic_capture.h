@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "device/exchange_loop.h"
 #include "logic/capture_buffer.h"
@@ -30,10 +31,11 @@ WorkerHooks LogicWorkerHooks(LogicCapture& capture);
 // The worker: fills `capture` until the run flag clears or the capture ends.
 uint32_t LogicThreadProc(LogicCapture& capture);
 
-// Run: clears the buffer, resets the UART engine, sends the logic mode's start packet and starts
-// the worker at normal priority. Nothing while a worker runs; without a device the plug-in box
-// ("Device not Connect"). True when a capture started.
-bool StartLogicCapture(LogicCapture& capture);
+// Run: the consoles' Start sequence (RunStartSequence) without a download: resets the UART engine,
+// sends the logic mode's start packet (its result not examined), clears the buffer and starts the
+// worker at normal priority, then `runTimer` (the window's own tick). Nothing while a worker runs;
+// without a device the plug-in box ("Device not Connect"). True when a capture started.
+bool StartLogicCapture(LogicCapture& capture, const std::function<void()>& runTimer = {});
 // Stop: ends the worker (events keep flowing meanwhile); nothing while no capture runs.
 void StopLogicCapture(EventPump& pump = UiEventPump());
 bool LogicCaptureRunning();

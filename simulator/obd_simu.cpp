@@ -205,10 +205,15 @@ WorkerBody ObdSimuLogic::Worker() {
   return BindWorker(bus_ == kBusIso9141 ? &EcuSim9141ThreadProc : &EcuSim14230ThreadProc, context);
 }
 
-void ObdSimuLogic::OnRunStarting() {
+UiUpdate ObdSimuLogic::OnRunStarting() {
   runModeByte_ = klineImage_.ufrmcom;
   g_EcuSimInitState.store(0);
   ClearEcuSimResponses();
+  return UiUpdate();
+}
+
+MessageBoxCall ObdSimuLogic::DownloadError() const {
+  return {obd_simu_texts::kSetupError, "ERROR", kMbOk | kMbIconExclamation};
 }
 
 bool ObdSimuLogic::AddItem(const EcuSimItem& item) {

@@ -77,7 +77,8 @@ class ObdSimuLogic : public ConsoleLogic, public EcuSimRunContext {
   StartCommandBytes StartCommand() const override;
   WorkerBody Worker() override;
   // Before the worker starts: the link state waits for an initialisation.
-  void OnRunStarting() override;
+  UiUpdate OnRunStarting() override;
+  MessageBoxCall DownloadError() const override;
 
   // ---- For the responder thread ---------------------------------------------------------------
   void SetStatus(const std::string& text) override;

@@ -101,20 +101,6 @@ QGridLayout* ConsoleDialog::MakeButtons(const std::vector<ConsoleButton>& table,
   return grid;
 }
 
-bool ConsoleDialog::DownloadRegisters() { return logic_ && logic_->DownloadRegisters(); }
-
-StartCommandBytes ConsoleDialog::StartCommand() const {
-  return logic_ ? logic_->StartCommand() : StartCommandBytes{};
-}
-
-WorkerBody ConsoleDialog::Worker() { return logic_ ? logic_->Worker() : WorkerBody(); }
-
-bool ConsoleDialog::WorkerHighestPriority() const { return !logic_ || logic_->WorkerHighestPriority(); }
-
-EngineReset ConsoleDialog::ResetKind() const {
-  return logic_ ? logic_->ResetKind() : EngineReset::kProtocolEngine;
-}
-
 QStringList ConsoleDialog::StartButtonNames() const {
   if (!startButtons_.isEmpty() || !runButtons_.isEmpty()) return startButtons_;
   return {QStringLiteral("1014")};
@@ -123,10 +109,6 @@ QStringList ConsoleDialog::StartButtonNames() const {
 QStringList ConsoleDialog::RunButtonNames() const {
   if (!startButtons_.isEmpty() || !runButtons_.isEmpty()) return runButtons_;
   return {QStringLiteral("1003"), QStringLiteral("1015")};
-}
-
-void ConsoleDialog::OnRunStarting() {
-  if (logic_) logic_->OnRunStarting();
 }
 
 void ConsoleDialog::StopConsoleTimers() {
@@ -157,49 +139,17 @@ void ConsoleDialog::EnableControl(const QString& name, bool enable) {
   if (QWidget* control = findChild<QWidget*>(name)) control->setEnabled(enable);
 }
 
-void ConsoleDialog::ShowDownloadError() {
-  ShowMessageBox("Device Error !", "Error", kMbOk | kMbIconExclamation);
-}
-
 void ConsoleDialog::OnBnClickedSetAndRun() {
-  if (g_ProtocolRunning.load()) return;
-  if (!g_DeviceConnected.load()) {
-    ShowMessageBox(kPlugInDeviceText, NotConnectedCaption().toStdString(),
-                   kMbOk | kMbIconExclamation);
-    return;
-  }
-  WaitForEndingWorker(UiEventPump());
-  const EngineReset reset = ResetKind();
-  if (reset == EngineReset::kProtocolEngine) ResetProtocolEngine();
-  if (!DownloadRegisters()) {
-    ShowDownloadError();
-    return;
-  }
-  if (reset == EngineReset::kJ1850Engine) ResetJ1850Engine();
-
-  const StartCommandBytes start = StartCommand();
-  if (SendStartCommand(start.mode, start.family, start.extra) == 0 && ReportsFailedStartPacket()) {
-    ShowDownloadError();
-    UpdateDeviceStatus();
-    return;
-  }
-  OnRunStarting();
-  if (!StartWorker(Worker(), WorkerHighestPriority())) {
-    // No worker to send the stop packet: send it here so the engine does not keep running; the
-    // timers started for the run stop with it.
-    SendStopCommand();
-    StopConsoleTimers();
-    UpdateDeviceStatus();
-    return;
-  }
-  if (host_) host_->SetTraceTimer();
+  if (!logic_) return;
+  Apply(logic_->Start([this] {
+    if (host_) host_->SetTraceTimer();
+  }));
   UpdateDeviceStatus();
 }
 
 void ConsoleDialog::OnBnClickedStop() {
-  if (!g_ProtocolRunning.load()) return;
-  StopWorker(UiEventPump());
-  StopConsoleTimers();
+  if (!logic_) return;
+  Apply(logic_->Stop(UiEventPump()));
   UpdateDeviceStatus();
 }
 

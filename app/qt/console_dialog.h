@@ -1,10 +1,10 @@
-// The base every console window builds on: the status setter, the Start and Stop sequences, the
+// The base every console window builds on: the status setter, the Start and Stop buttons, the
 // refusal to close while a worker runs, and the wiring of the console's logic (app/console_logic.h):
 // the control binder, the console timers with their ticks, the buttons from a declarative table,
 // and the updates a worker posts. A console window supplies its captions, its logic object and the
-// layout of its controls; the base runs Start (download, start packet, worker) and Stop in the
-// order every console shares. A console is created once by the main dialog and only hidden when it
-// closes, so it keeps its settings until the program ends.
+// layout of its controls; Start and Stop are the logic's (ConsoleLogic::Start and Stop), the window
+// applies what they answer and refreshes its status. A console is created once by the main dialog
+// and only hidden when it closes, so it keeps its settings until the program ends.
 #pragma once
 
 #include <QDialog>
@@ -69,12 +69,11 @@ class ConsoleDialog : public QDialog {
   QString StatusCaption() const;
 
  public slots:
-  // Start ("Set and Run"): refused while running; without a device, the plug-in box; then the
-  // engine reset, the register download, CMD_START, the worker, the main dialog's list timer and
+  // Start ("Set and Run"): the logic's Start with the main dialog's list timer, then
   // UpdateDeviceStatus.
   virtual void OnBnClickedSetAndRun();
-  // Stop: nothing while no worker runs; otherwise ends the worker (the user interface keeps
-  // running meanwhile), stops the console's own timers and refreshes the status.
+  // Stop: the logic's Stop (the user interface keeps running while the worker ends), then
+  // UpdateDeviceStatus.
   virtual void OnBnClickedStop();
   // Exit button (and Esc): refused while running; otherwise re-enables the main dialog's console
   // buttons and hides the window.
@@ -106,18 +105,7 @@ class ConsoleDialog : public QDialog {
   // default button (Return in an edit must not start or send anything).
   QGridLayout* MakeButtons(const std::vector<ConsoleButton>& table, int columns);
 
-  // ---- What each console supplies (by default its logic's answers) ----------------------------
-  // Writes the console's register image to the chip; false when a write failed.
-  virtual bool DownloadRegisters();
-  virtual StartCommandBytes StartCommand() const;
-  virtual WorkerBody Worker();
-  virtual bool WorkerHighestPriority() const;
-  virtual EngineReset ResetKind() const;
-
-  // Caption of the plug-in box ("Device not Connect", "Device Not Connect", ...).
-  virtual QString NotConnectedCaption() const { return QStringLiteral("Device not Connect"); }
-  // The download failure's box; "Device Error !" with the caption "Error" unless overridden.
-  virtual void ShowDownloadError();
+  // ---- What each console supplies -------------------------------------------------------------
   // Captions of the running refusal of Exit and of the window's close.
   virtual QString ExitRefusalCaption() const { return QStringLiteral("Please Stop VQ2640"); }
   virtual QString CloseRefusalCaption() const { return QStringLiteral("Please Stop VQ2640"); }
@@ -127,13 +115,9 @@ class ConsoleDialog : public QDialog {
   virtual QStringList StartButtonNames() const;
   virtual QStringList RunButtonNames() const;
 
-  // A failed start packet write ends Start with the download's error box (no worker is started).
-  virtual bool ReportsFailedStartPacket() const { return false; }
-  // Called right before the worker starts (after CMD_START), e.g. to reset a block counter.
-  virtual void OnRunStarting();
-  // Kills the console's own timers, so none queues a frame while no worker runs. Called by Stop
-  // and when the main dialog finds that the worker has ended.
-  virtual void StopConsoleTimers();
+  // Stops the console's own timers (the logic's StopTimers). Called when the main dialog finds that
+  // the worker has ended.
+  void StopConsoleTimers();
 
   // ---- Shared pieces ---------------------------------------------------------------------------
   // True while a worker runs; false (after the running box) otherwise. For Close-like handlers

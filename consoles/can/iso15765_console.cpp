@@ -48,7 +48,9 @@ std::string BytesText(const uint8_t* bytes, size_t count) { return BytesToHexTex
 }  // namespace
 
 Iso15765Console::Iso15765Console(ConsoleTimers& timers)
-    : ConsoleLogic(timers), panel_(Iso15765PanelConfig(), image, bitRateIndex) {
+    : ConsoleLogic(timers),
+      panel_(Iso15765PanelConfig(), image, bitRateIndex),
+      wake_(AddPeriodicFrame(kWakeTimerId, kMinWakePeriodMs, [this] { QueueCanFrame(TesterPresentFrame()); })) {
   SetPanel(&panel_);
   // Set once: the address extensions of the three transport groups.
   txfc[2] = 0x61;
@@ -245,15 +247,17 @@ DownloadPlan Iso15765Console::Iso15765DownloadPlan() {
 
 int Iso15765Console::WriteISO15765Registers() { return RunDownload(Iso15765DownloadPlan()); }
 
-UiUpdate Iso15765Console::OnRunStarted() {
+UiUpdate Iso15765Console::OnRunStarting() {
   UiUpdate u;
   u.Enable(kWakeToggle, true);
   return u;
 }
 
-UiUpdate Iso15765Console::StopTimers() {
-  Timers().KillTimer(kWakeTimerId);
-  wakeRunning = false;
+MessageBoxCall Iso15765Console::DownloadError() const {
+  return {iso15765_texts::kWriteError, iso15765_texts::kWriteErrorCaption, kMbOk | kMbIconExclamation};
+}
+
+UiUpdate Iso15765Console::OnTimersStopped() {
   UiUpdate u;
   u.Enable(kWakeToggle, false).SetText(kWakeToggle, iso15765_texts::kStartWakeup);
   return u;
@@ -510,9 +514,7 @@ UiUpdate Iso15765Console::OnButton(int id) {
 
 UiUpdate Iso15765Console::OnBnClickedSend() {
   UiUpdate u;
-  if (g_ProtocolRunning.load() == 0) {
-    return u.Box(kPlugInDeviceText, iso15765_texts::kSendCaption, kMbOk | kMbIconExclamation);
-  }
+  if (!MayQueue(u, iso15765_texts::kSendCaption)) return u;
   QueueCanFrame(ctxb0);  // refused while a frame still waits
   return u;
 }
@@ -531,10 +533,8 @@ void Iso15765Console::CompleteFirstFrame() {
 
 UiUpdate Iso15765Console::OnBnClickedSendMultiFrame() {
   UiUpdate u;
-  if (g_ProtocolRunning.load() == 0) {
-    return u.Box(kPlugInDeviceText, iso15765_texts::kSendMultiCaption, kMbOk | kMbIconExclamation);
-  }
-  if (g_MultiFrameSendPending.load() != 0) return u;
+  // The First Frame is completed only once the transfer can be queued.
+  if (!MayQueue(u, iso15765_texts::kSendMultiCaption, SendWait::kLongTransfer)) return u;
   CompleteFirstFrame();
   QueueLongTransfer(Iso15765LongTransfer(messageLength, Ptype(), longBuffer.data(), firstFrame));
   return u;
@@ -542,13 +542,11 @@ UiUpdate Iso15765Console::OnBnClickedSendMultiFrame() {
 
 UiUpdate Iso15765Console::OnBnClickedStartWakeMsg() {
   UiUpdate u;
-  if (wakeRunning) {
-    Timers().KillTimer(kWakeTimerId);
-    wakeRunning = false;
+  if (wake_.Armed()) {
+    wake_.Stop();
     return u.SetText(kWakeToggle, iso15765_texts::kStartWake);
   }
-  wakeRunning = true;
-  Timers().SetTimer(kWakeTimerId, std::max(CanDecimalFieldValue(testerTimerText), kMinWakePeriodMs));
+  wake_.Arm(CanDecimalFieldValue(testerTimerText));
   return u.SetText(kWakeToggle, iso15765_texts::kStopWake);
 }
 
@@ -562,13 +560,6 @@ CanFrameImage Iso15765Console::TesterPresentFrame() const {
   const uint32_t value = HexTextToInt(id);
   if (id.size() <= 3) return CanFrameImage::Standard(static_cast<uint16_t>(value & 0x7FF), static_cast<uint8_t>(bytes.size()), bytes.data());
   return CanFrameImage::Extended(value & 0x1FFFFFFF, static_cast<uint8_t>(bytes.size()), bytes.data());
-}
-
-UiUpdate Iso15765Console::OnTimer(int id) {
-  // Nothing is queued while no worker runs: it would go out in the first pass of the next run.
-  if (id != kWakeTimerId || g_ProtocolRunning.load() == 0) return UiUpdate();
-  if (g_SendFrameRequest.load() == 0) QueueCanFrame(TesterPresentFrame());
-  return UiUpdate();
 }
 
 }  // namespace vq

@@ -2,8 +2,8 @@
 // panel, the ISO 15765 transport settings (C15765TXFC, C15765RXFC0/1, N_BS, N_ST, N_BR), the two
 // automatic flow-control frames, the single frame of CTXB0, the First Frame with its long buffer,
 // and the tester-present timer. Every control event returns the UiUpdate the window applies.
-// Start, Stop and the close refusals are the console base's; this class gives them the download,
-// the start mode, the run's start and the timer stop.
+// Start and Stop run on ConsoleLogic; this class gives them the download, the start mode and the
+// run's start.
 #pragma once
 
 #include <array>
@@ -131,7 +131,6 @@ class Iso15765Console : public ConsoleLogic {
   int messageLength = 0;
   int bufferCount = 0;
   std::array<uint8_t, 6> ffData{};
-  bool wakeRunning = false;
   std::string testerIdText = "7DF";
   std::string testerDataText = "02 01 00";
   std::string testerTimerText = "3000";
@@ -159,17 +158,19 @@ class Iso15765Console : public ConsoleLogic {
   StartCommandBytes StartCommand() const override;
   WorkerBody Worker() override;
   EngineReset ResetKind() const override { return EngineReset::kNone; }
-  // The worker has started: the tester-present button becomes usable.
-  UiUpdate OnRunStarted();
-  // Stop, and the end of a worker that ended by itself: the tester-present timer stops.
-  UiUpdate StopTimers() override;
+  // The run starts: the tester-present button becomes usable.
+  UiUpdate OnRunStarting() override;
+  const char* NotConnectedCaption() const override { return iso15765_texts::kStartCaption; }
+  MessageBoxCall DownloadError() const override;
+  bool ReportsFailedStartPacket() const override { return true; }
 
   // ---- Buttons and timer ---------------------------------------------------------------------
   UiUpdate OnButton(int id) override;
   UiUpdate OnBnClickedSend();
   UiUpdate OnBnClickedSendMultiFrame();
   UiUpdate OnBnClickedStartWakeMsg();
-  UiUpdate OnTimer(int id) override;
+  // The tester-present timer runs.
+  bool WakeRunning() const { return wake_.Armed(); }
 
   // The First Frame as Send Multi Frame completes it.
   void CompleteFirstFrame();
@@ -181,6 +182,9 @@ class Iso15765Console : public ConsoleLogic {
   UiUpdate OnOwnFocusLost(int id, const std::string& text) override;
   UiUpdate OnOwnClicked(int id, bool checked) override;
   UiUpdate OnOwnSelectionChanged(int id, int index) override;
+  // Stop, and the end of a worker that ended by itself: the tester-present button goes back to
+  // "Start Wakeup", disabled until the next Start.
+  UiUpdate OnTimersStopped() override;
 
  private:
   UiUpdate ShowMessageLength();
@@ -193,6 +197,8 @@ class Iso15765Console : public ConsoleLogic {
   int MaxMessageLength() const { return 258 - Ptype(); }
 
   CanPanelLogic panel_;
+  // Timer 1: the tester-present frame.
+  PeriodicFrame& wake_;
 };
 
 }  // namespace vq

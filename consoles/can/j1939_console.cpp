@@ -443,20 +443,20 @@ UiUpdate J1939Console::OnButton(int id) {
   }
 }
 
+MessageBoxCall J1939Console::DownloadError() const {
+  return {j1939_texts::kDownloadError, j1939_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation};
+}
+
 UiUpdate J1939Console::OnBnClickedSend() {
   UiUpdate u;
-  if (g_ProtocolRunning.load() == 0) {
-    return u.Box(kPlugInDeviceText, j1939_texts::kSendCaption, kMbOk | kMbIconExclamation);
-  }
+  if (!MayQueue(u, j1939_texts::kSendCaption)) return u;
   QueueCanFrame(ctxb0);  // refused while a frame still waits
   return u;
 }
 
 UiUpdate J1939Console::OnBnClickedSendMultiFrm() {
   UiUpdate u;
-  if (g_ProtocolRunning.load() == 0) {
-    return u.Box(kPlugInDeviceText, j1939_texts::kSendCaption, kMbOk | kMbIconExclamation);
-  }
+  if (!MayQueue(u, j1939_texts::kSendCaption)) return u;
   // The transfer is copied now: edits made while it waits do not change what goes out.
   QueueLongTransfer(J1939LongTransfer(messageLength, messageBuffer.data(), tpCm));
   return u;

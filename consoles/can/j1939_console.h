@@ -158,6 +158,9 @@ class J1939Console : public ConsoleLogic {
   StartCommandBytes StartCommand() const override;
   WorkerBody Worker() override;
   EngineReset ResetKind() const override { return EngineReset::kNone; }
+  const char* NotConnectedCaption() const override { return j1939_texts::kStartCaption; }
+  MessageBoxCall DownloadError() const override;
+  bool ReportsFailedStartPacket() const override { return true; }
 
   // ---- Buttons -------------------------------------------------------------------------------
   UiUpdate OnButton(int id) override;

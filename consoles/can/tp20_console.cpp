@@ -131,7 +131,10 @@ const Tp20Console::FrameControls Tp20Console::kFrameControls[5] = {
 };
 
 Tp20Console::Tp20Console(ConsoleTimers& consoleTimers)
-    : ConsoleLogic(consoleTimers), panel_(Tp20PanelConfig(), image, bitRateIndex) {
+    : ConsoleLogic(consoleTimers),
+      panel_(Tp20PanelConfig(), image, bitRateIndex),
+      testerPresent_(AddPeriodicFrame(kTp20TesterPresentTimerId, kMinTesterPresentPeriodMs,
+                                      [this] { QueueCanFrame(channelTest); })) {
   SetPanel(&panel_);
   LoadDefaultSettings(false);
 }
@@ -214,29 +217,21 @@ WorkerBody Tp20Console::Worker() {
   return [runAnswers] { return TP20ThreadProc(runAnswers); };
 }
 
-void Tp20Console::OnRunStarting() {
-  if (testerPresentEnabled) Timers().SetTimer(kTp20TesterPresentTimerId, std::max(testerPresentPeriod, kMinTesterPresentPeriodMs));
+UiUpdate Tp20Console::OnRunStarting() {
+  if (testerPresentEnabled) testerPresent_.Arm(testerPresentPeriod);
+  return UiUpdate();
 }
 
-UiUpdate Tp20Console::StopTimers() {
-  Timers().KillTimer(kTp20TesterPresentTimerId);
-  return UiUpdate();
+MessageBoxCall Tp20Console::DownloadError() const {
+  return {tp20_texts::kDownloadError, tp20_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation};
 }
 
 void Tp20Console::RestartTesterPresent() {
   if (testerPresentEnabled && g_ProtocolRunning.load() != 0) {
-    Timers().SetTimer(kTp20TesterPresentTimerId, std::max(testerPresentPeriod, kMinTesterPresentPeriodMs));
+    testerPresent_.Arm(testerPresentPeriod);
   } else {
-    Timers().KillTimer(kTp20TesterPresentTimerId);
+    testerPresent_.Stop();
   }
-}
-
-UiUpdate Tp20Console::OnTimer(int id) {
-  // Nothing is queued while no worker runs, nor over a frame that still waits.
-  if (id == kTp20TesterPresentTimerId && g_ProtocolRunning.load() != 0 && g_SendFrameRequest.load() == 0) {
-    QueueCanFrame(channelTest);
-  }
-  return UiUpdate();
 }
 
 // ---- Entry ----------------------------------------------------------------------------------------
@@ -366,28 +361,26 @@ UiUpdate Tp20Console::OnButton(int id) {
   }
 }
 
-UiUpdate Tp20Console::Refused() const {
-  UiUpdate u;
-  return u.Box(kPlugInDeviceText, tp20_texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-}
-
 UiUpdate Tp20Console::OnBnClickedSend() {
-  if (g_ProtocolRunning.load() == 0) return Refused();
+  UiUpdate u;
+  if (!MayQueue(u, tp20_texts::kNotConnectedCaption)) return u;
   QueueCanFrame(single);  // refused while a frame still waits
-  return UiUpdate();
+  return u;
 }
 
 UiUpdate Tp20Console::OnBnClickedSendMultiFrm() {
-  if (g_ProtocolRunning.load() == 0) return Refused();
+  UiUpdate u;
+  if (!MayQueue(u, tp20_texts::kNotConnectedCaption)) return u;
   // Copied now: edits made while it waits do not change what goes out.
   if (QueueLongTransfer(Tp20LongTransfer(messageLength, messageBuffer.data(), ccfDl, firstFrame))) setupChannel = false;
-  return UiUpdate();
+  return u;
 }
 
 UiUpdate Tp20Console::OnBnClickedSetupChannel() {
-  if (g_ProtocolRunning.load() == 0) return Refused();
+  UiUpdate u;
+  if (!MayQueue(u, tp20_texts::kNotConnectedCaption)) return u;
   if (QueueLongTransfer(Tp20ChannelSetupTransfer(channelSetup))) setupChannel = true;
-  return UiUpdate();
+  return u;
 }
 
 uint32_t TP20ThreadProc(const Tp20Answers& answers) { return RunExchangeLoop(Tp20WorkerHooks(answers)); }

@@ -155,15 +155,16 @@ class Tp20Console : public ConsoleLogic {
   WorkerBody Worker() override;
   EngineReset ResetKind() const override { return EngineReset::kNone; }
   // The run starts: the tester-present timer with it, when enabled.
-  void OnRunStarting() override;
-  UiUpdate StopTimers() override;
+  UiUpdate OnRunStarting() override;
+  const char* NotConnectedCaption() const override { return tp20_texts::kNotConnectedCaption; }
+  MessageBoxCall DownloadError() const override;
+  bool ReportsFailedStartPacket() const override { return true; }
 
-  // ---- Buttons and timer ---------------------------------------------------------------------
+  // ---- Buttons -------------------------------------------------------------------------------
   UiUpdate OnButton(int id) override;
   UiUpdate OnBnClickedSend();
   UiUpdate OnBnClickedSendMultiFrm();
   UiUpdate OnBnClickedSetupChannel();
-  UiUpdate OnTimer(int id) override;
 
  protected:
   UiUpdate OnOwnTextChanged(int id, const std::string& text) override;
@@ -180,10 +181,11 @@ class Tp20Console : public ConsoleLogic {
 
   UiUpdate OnMessageBufferText(const std::string& text);
   UiUpdate OnTesterTimerText(const std::string& text, bool leaving);
-  UiUpdate Refused() const;
   void RestartTesterPresent();
 
   CanPanelLogic panel_;
+  // Timer 1: the channel test, while enabled and running.
+  PeriodicFrame& testerPresent_;
 };
 
 // CDialogTP20's worker, with the answers as they were when the run started (Worker() binds a copy,

@@ -39,7 +39,12 @@ namespace {
 }  // namespace
 
 Iso14230Console::Iso14230Console(ConsoleTimers& timers)
-    : ConsoleLogic(timers), panel_(Iso14230Profile().panel, image, baudIndex) {
+    : ConsoleLogic(timers),
+      panel_(Iso14230Profile().panel, image, baudIndex),
+      // A period below the focus-lost minimum can still be in the field while its edit has the focus.
+      tester_(AddPeriodicFrame(kIso14230TesterPresentTimerId, kTesterPresentMinPeriodMs,
+                               [this] { QueueUartFrame(testerPresent.FrameBytes(), kInitNone); })),
+      loop_(AddPeriodicFrame(kLoopTimerId, 1, [this] { QueueUartFrame(Iso14230FrameBytes(frame), kInitNone); })) {
   SetPanel(&panel_);
   LoadDefaultSettings();
   frame.format = Iso14230FormatByte(frame.frameType, frame.additionalLengthFlag, frame.data.size());
@@ -192,51 +197,29 @@ UiUpdate Iso14230Console::OnOwnSelectionChanged(int id, int index) {
   return UiUpdate();
 }
 
-void Iso14230Console::ArmTesterPresent() {
-  // A period below the focus-lost minimum can still be in the field while its edit has the focus.
-  Timers().SetTimer(kIso14230TesterPresentTimerId, std::max(testerPeriodMs, kTesterPresentMinPeriodMs));
-  testerArmed = true;
-}
-
 UiUpdate Iso14230Console::OnBnClickedSend() {
   UiUpdate update;
-  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
-  if (testerArmed) {
-    Timers().KillTimer(kIso14230TesterPresentTimerId);
-    testerArmed = false;
-  }
+  if (!MayQueue(update, texts::kNotConnectedCaption, SendWait::kQueuedFrame)) return update;
+  tester_.Stop();  // a Send stops the tester present
   QueueUartFrame(Iso14230FrameBytes(frame), kInitNone);
   if (loop) {
-    Timers().SetTimer(kLoopTimerId, loopPeriodMs);
+    loop_.Arm(loopPeriodMs);
   } else if (testerEnabled) {
-    ArmTesterPresent();  // every Send restarts the tester-present period
+    tester_.Arm(testerPeriodMs);  // every Send restarts the tester-present period
   }
   return update;
 }
 
 UiUpdate Iso14230Console::OnBnClickedSendWithInit() {
   UiUpdate update;
-  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
+  if (!MayQueue(update, texts::kNotConnectedCaption, SendWait::kQueuedFrame)) return update;
   QueueUartFrame(Iso14230FrameBytes(frame), initType);
-  if (testerEnabled) ArmTesterPresent();
+  if (testerEnabled) tester_.Arm(testerPeriodMs);
   update.Enable(kTesterEnable, false);  // back with Stop
   return update;
 }
 
-UiUpdate Iso14230Console::OnTimer(int id) {
-  if (!g_ProtocolRunning.load() || g_SendFrameRequest.load()) return UiUpdate();
-  if (id == kIso14230TesterPresentTimerId) {
-    QueueUartFrame(testerPresent.FrameBytes(), kInitNone);
-  } else if (id == kLoopTimerId) {
-    QueueUartFrame(Iso14230FrameBytes(frame), kInitNone);
-  }
-  return UiUpdate();
-}
-
-UiUpdate Iso14230Console::StopTimers() {
-  Timers().KillTimer(kIso14230TesterPresentTimerId);
-  Timers().KillTimer(kLoopTimerId);
-  testerArmed = false;
+UiUpdate Iso14230Console::OnTimersStopped() {
   UiUpdate update;
   update.Enable(kTesterEnable, true);
   return update;

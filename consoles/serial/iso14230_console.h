@@ -1,9 +1,8 @@
 // The ISO 14230 (KWP2000) console's state and behaviour, without any window: the register image
 // and its panel, the request frame built from its header fields and data, the loop timer and the
 // tester-present timer. Every control event returns the UiUpdate the window applies (the register
-// panel's controls reach the panel first, through ConsoleLogic). Start, Stop and the close refusal
-// are the console base's; this class gives them the download, the start mode, the worker and the
-// timer stop.
+// panel's controls reach the panel first, through ConsoleLogic). Start and Stop run on
+// ConsoleLogic; this class gives them the download, the start mode and the worker.
 #pragma once
 
 #include <cstdint>
@@ -83,8 +82,9 @@ class Iso14230Console : public ConsoleLogic {
   int loopPeriodMs = 100;
   TesterPresentFrame testerPresent;  // C1 33 F1 3E
   bool testerEnabled = true;
-  bool testerArmed = false;
   int testerPeriodMs = 3000;
+  // The tester-present timer runs.
+  bool TesterArmed() const { return tester_.Armed(); }
 
   KLinePanelLogic& Panel() { return panel_; }
 
@@ -109,13 +109,10 @@ class Iso14230Console : public ConsoleLogic {
   UiUpdate OnButton(int id) override;
   UiUpdate OnBnClickedSend();
   UiUpdate OnBnClickedSendWithInit();
-  // A tick of timer 1 (tester present) or 2 (loop). Queues nothing while no worker runs or a
-  // packet still waits.
-  UiUpdate OnTimer(int id) override;
-  // Stop, and the end of a worker that ended by itself: both timers stop, Enable comes back.
-  UiUpdate StopTimers() override;
 
  protected:
+  // Stop, and the end of a worker that ended by itself: Enable comes back.
+  UiUpdate OnTimersStopped() override;
   // ---- The console's own control events -------------------------------------------------
   UiUpdate OnOwnTextChanged(int id, const std::string& text) override;
   UiUpdate OnOwnFocusLost(int id, const std::string& text) override;
@@ -123,9 +120,10 @@ class Iso14230Console : public ConsoleLogic {
   UiUpdate OnOwnSelectionChanged(int id, int index) override;
 
  private:
-  void ArmTesterPresent();
-
   KLinePanelLogic panel_;
+  // Timer 1: the tester-present frame (at least 200 ms apart). Timer 2: the request frame.
+  PeriodicFrame& tester_;
+  PeriodicFrame& loop_;
 };
 
 }  // namespace vq

@@ -120,7 +120,7 @@ UiUpdate J1708Console::OnOwnSelectionChanged(int id, int index) {
 
 UiUpdate J1708Console::OnBnClickedSend() {
   UiUpdate update;
-  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
+  if (!MayQueue(update, texts::kNotConnectedCaption, SendWait::kQueuedFrame)) return update;
   QueueUartFrame(CurrentFrame(), kInitNone);
   return update;
 }

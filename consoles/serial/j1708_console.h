@@ -73,6 +73,9 @@ class J1708Console : public ConsoleLogic {
   // KLineThreadProc with this console, at normal priority.
   WorkerBody Worker() override;
   bool WorkerHighestPriority() const override { return false; }
+  MessageBoxCall DownloadError() const override {
+    return {j1708_texts::kDownloadError, j1708_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation};
+  }
   // The message Send queues now.
   std::vector<uint8_t> CurrentFrame() const;
 

@@ -93,7 +93,14 @@ std::string J1850IfrLine(uint8_t id, uint8_t control) {
   return J1850FilterLine(id) + text;
 }
 
-J1850Console::J1850Console(ConsoleTimers& timers, bool pwmMode) : ConsoleLogic(timers), m_PwmMode(pwmMode) {
+J1850Console::J1850Console(ConsoleTimers& timers, bool pwmMode)
+    : ConsoleLogic(timers),
+      m_PwmMode(pwmMode),
+      keepWake_(AddPeriodicFrame(kKeepWakeTimerId, kKeepWakeMinPeriodMs, [this] {
+        size_t count = 0;
+        const J1850Record record = J1850KeepWakeRecord(keepWakeText, count);
+        if (count > 0) QueueJ1850Frame(record);  // an empty text is no frame
+      })) {
   const uint8_t first = pwmMode ? 0x61 : 0x68;
   frame = J1850RecordOf(0x00, {first, 0x6A, 0xF1, 0x01, 0x00});
   keepWakeText = pwmMode ? "61 6A  F1 01 00" : "68 6A  F1 01 00";
@@ -467,42 +474,34 @@ UiUpdate J1850Console::OnButton(int id) {
 
 UiUpdate J1850Console::OnBnClickedSendFrame() {
   UiUpdate update;
-  if (!g_ProtocolRunning.load()) {
-    return update.Box(kPlugInDeviceText, texts::kNotConnectedCaption, kMbOk | kMbIconExclamation);
-  }
+  if (!MayQueue(update, texts::kNotConnectedCaption)) return update;
   QueueJ1850Frame(frame);  // nothing while a packet still waits
   return update;
 }
 
 UiUpdate J1850Console::OnBnClickedStartWakeMsg() {
   UiUpdate update;
-  if (keepWakeOn) {
-    Timers().KillTimer(kKeepWakeTimerId);
-    keepWakeOn = false;
+  if (keepWake_.Armed()) {
+    keepWake_.Stop();
     return update.SetText(kKeepWake, texts::kKeepWakeStart);
   }
   // The button is only enabled while a worker runs; a timer never runs without one.
   if (!g_ProtocolRunning.load()) return update;
   if (keepWakePeriodMs <= 0) return update.Box(texts::kKeepWakeNoPeriod);
-  Timers().SetTimer(kKeepWakeTimerId, std::max(keepWakePeriodMs, kKeepWakeMinPeriodMs));
-  keepWakeOn = true;
+  keepWake_.Arm(keepWakePeriodMs);
   return update.SetText(kKeepWake, texts::kKeepWakeStop);
 }
 
-UiUpdate J1850Console::OnTimer(int id) {
-  if (id != kKeepWakeTimerId || !g_ProtocolRunning.load() || g_SendFrameRequest.load()) return UiUpdate();
-  size_t count = 0;
-  const J1850Record record = J1850KeepWakeRecord(keepWakeText, count);
-  if (count > 0) QueueJ1850Frame(record);  // an empty text is no frame
-  return UiUpdate();
-}
-
-UiUpdate J1850Console::StopTimers() {
-  Timers().KillTimer(kKeepWakeTimerId);
-  keepWakeOn = false;
+UiUpdate J1850Console::OnTimersStopped() {
   UiUpdate update;
   update.SetText(kKeepWake, texts::kKeepWakeReset).Enable(kKeepWake, false);
   return update;
+}
+
+const char* J1850Console::NotConnectedCaption() const { return texts::kNotConnectedCaption; }
+
+MessageBoxCall J1850Console::DownloadError() const {
+  return {texts::kDownloadError, texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation};
 }
 
 }  // namespace vq

@@ -124,7 +124,8 @@ class J1850Console : public ConsoleLogic {
   J1850Record frame{};     // the frame Send Frame sends
   int keepWakePeriodMs = 3000;
   std::string keepWakeText;
-  bool keepWakeOn = false;
+  // The keep-wake timer runs.
+  bool KeepWakeOn() const { return keepWake_.Armed(); }
   int filterKind = kFilterKindPhysical;
   std::string filterValueText;  // edit 1019
   std::string ifrIdText;        // edit 1023
@@ -185,13 +186,15 @@ class J1850Console : public ConsoleLogic {
   UiUpdate OnBnClickedSendFrame();
   // Starts or stops the keep-wake timer.
   UiUpdate OnBnClickedStartWakeMsg();
-  // A tick of the keep-wake timer. Queues nothing while no worker runs or a packet still waits.
-  UiUpdate OnTimer(int id) override;
-  // Stop, and the end of a worker that ended by itself: the keep-wake timer stops and its button
-  // goes back to "Start WakeMsg", disabled until the next Start.
-  UiUpdate StopTimers() override;
+
+  // Caption of the plug-in box of Start and Send Frame.
+  const char* NotConnectedCaption() const override;
+  MessageBoxCall DownloadError() const override;
 
  protected:
+  // Stop, and the end of a worker that ended by itself: the keep-wake button goes back to
+  // "Start WakeMsg", disabled until the next Start.
+  UiUpdate OnTimersStopped() override;
   UiUpdate OnOwnTextChanged(int id, const std::string& text) override;
   UiUpdate OnOwnFocusLost(int id, const std::string& text) override;
   UiUpdate OnOwnClicked(int id, bool checked) override;
@@ -214,6 +217,8 @@ class J1850Console : public ConsoleLogic {
 
   std::array<std::string, 8> bitCells_;
   ViewListener viewListener_;
+  // Timer 1: the keep-wake frame, at least 100 ms apart.
+  PeriodicFrame& keepWake_;
 };
 
 }  // namespace vq

@@ -5,16 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/console_ui.h"
 #include "consoles/serial/kline_codec.h"
 
 namespace vq {
 
 // Queues a frame packet in the mailbox (only while no packet waits). False: one still waits.
 bool QueueUartFrame(const std::vector<uint8_t>& frame, uint8_t initKind);
-
-// Whether a Send may queue its frame now: a worker runs and no packet still waits. While no worker
-// runs, `update` gets the box asking to plug in the device, under the console's `caption`.
-bool MayQueueFrame(UiUpdate& update, const char* caption);
 
 }  // namespace vq

@@ -1,7 +1,5 @@
 #include "consoles/serial/kw1281_console.h"
 
-#include <algorithm>
-
 #include "app/console_captions.h"
 #include "app/hex_text.h"
 #include "consoles/serial/data_entry.h"
@@ -28,7 +26,11 @@ using namespace kw1281_ids;
 namespace texts = kw1281_texts;
 
 Kw1281Console::Kw1281Console(ConsoleTimers& timers)
-    : ConsoleLogic(timers), panel_(Kw1281Profile().panel, image, baudIndex) {
+    : ConsoleLogic(timers),
+      panel_(Kw1281Profile().panel, image, baudIndex),
+      // A period below the focus-lost minimum can still be in the field while its edit has the focus.
+      keepAlive_(AddPeriodicFrame(kKw1281KeepAliveTimerId, kKw1281KeepAliveMinPeriodMs, [this] { QueueKeepAlive(); })),
+      loop_(AddPeriodicFrame(kKw1281LoopTimerId, 1, [this] { QueueUartFrame(CurrentBlock(), kInitNone); })) {
   SetPanel(&panel_);
   LoadDefaultSettings();
   g_KW1281BlockCounter.store(0);  // no worker runs while a console window is being made
@@ -48,9 +50,10 @@ UiUpdate Kw1281Console::OnButton(int id) {
   return UiUpdate();  // Default Set: the button is there; it does nothing
 }
 
-void Kw1281Console::OnRunStarting() {
+UiUpdate Kw1281Console::OnRunStarting() {
   g_KW1281BlockCounter.store(0);
   g_KW1281LinkUp.store(0);  // another console's run may have left it set
+  return UiUpdate();
 }
 
 std::vector<uint8_t> Kw1281Console::CurrentBlock() const {
@@ -121,28 +124,19 @@ UiUpdate Kw1281Console::OnOwnClicked(int id, bool checked) {
   return UiUpdate();
 }
 
-void Kw1281Console::ArmKeepAlive() {
-  // A period below the focus-lost minimum can still be in the field while its edit has the focus.
-  Timers().SetTimer(kKw1281KeepAliveTimerId, std::max(keepAlivePeriodMs, kKw1281KeepAliveMinPeriodMs));
-  keepAliveArmed = true;
-}
-
 UiUpdate Kw1281Console::OnBnClickedSend() {
   UiUpdate update;
-  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
+  if (!MayQueue(update, texts::kNotConnectedCaption, SendWait::kQueuedFrame)) return update;
   if (keepAliveEnabled) {
     // The keep-alive block and its answer come first.
     if (keepAliveWait.Blocks(g_TraceSequence.load())) return update;
-    if (keepAliveArmed) {
-      Timers().KillTimer(kKw1281KeepAliveTimerId);
-      keepAliveArmed = false;
-    }
+    keepAlive_.Stop();  // a Send stops the keep-alive
   }
   QueueUartFrame(CurrentBlock(), kInitNone);
   if (loop) {
-    Timers().SetTimer(kKw1281LoopTimerId, loopPeriodMs);
+    loop_.Arm(loopPeriodMs);
   } else if (keepAliveEnabled) {
-    ArmKeepAlive();
+    keepAlive_.Arm(keepAlivePeriodMs);
   }
   return update;
 }
@@ -150,36 +144,32 @@ UiUpdate Kw1281Console::OnBnClickedSend() {
 UiUpdate Kw1281Console::OnBnClickedInitialization() {
   UiUpdate update;
   g_KW1281LinkUp.store(0);
-  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
+  if (!MayQueue(update, texts::kNotConnectedCaption, SendWait::kQueuedFrame)) return update;
   // An empty frame of the init kind: the chip sends the address at 5 baud and exchanges the key
   // bytes; the ECU's first block follows.
   QueueUartFrame({}, initType);
-  if (keepAliveEnabled) ArmKeepAlive();
+  if (keepAliveEnabled) keepAlive_.Arm(keepAlivePeriodMs);
   update.Enable(kKeepAliveEnable, false);  // back with Stop
   return update;
 }
 
-UiUpdate Kw1281Console::OnTimer(int id) {
-  if (!g_ProtocolRunning.load() || g_SendFrameRequest.load()) return UiUpdate();
-  if (id == kKw1281KeepAliveTimerId) {
-    if (!g_KW1281LinkUp.load()) return UiUpdate();
-    keepAliveWait.Sent(g_TraceSequence.load());
-    QueueUartFrame(KeepAliveBlock(), kInitNone);
-  } else if (id == kKw1281LoopTimerId) {
-    QueueUartFrame(CurrentBlock(), kInitNone);
-  }
-  return UiUpdate();
+void Kw1281Console::QueueKeepAlive() {
+  if (!g_KW1281LinkUp.load()) return;
+  keepAliveWait.Sent(g_TraceSequence.load());
+  QueueUartFrame(KeepAliveBlock(), kInitNone);
 }
 
-UiUpdate Kw1281Console::StopTimers() {
-  Timers().KillTimer(kKw1281KeepAliveTimerId);
-  Timers().KillTimer(kKw1281LoopTimerId);
-  keepAliveArmed = false;
+UiUpdate Kw1281Console::OnTimersStopped() {
   keepAliveWait.Clear();
   g_KW1281LinkUp.store(0);
   UiUpdate update;
   update.Enable(kKeepAliveEnable, true);
   return update;
+}
+
+UiUpdate Kw1281Console::OnStopWithoutWorker() {
+  g_KW1281LinkUp.store(0);
+  return UiUpdate();
 }
 
 }  // namespace vq

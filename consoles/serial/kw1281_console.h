@@ -63,9 +63,10 @@ class Kw1281Console : public ConsoleLogic {
   int loopPeriodMs = 100;
   std::vector<uint8_t> keepAliveData{kKw1281AckTitle};
   bool keepAliveEnabled = true;
-  bool keepAliveArmed = false;
   int keepAlivePeriodMs = 500;
   Kw1281KeepAliveWait keepAliveWait;
+  // The keep-alive timer runs.
+  bool KeepAliveArmed() const { return keepAlive_.Armed(); }
 
   KLinePanelLogic& Panel() { return panel_; }
 
@@ -78,8 +79,8 @@ class Kw1281Console : public ConsoleLogic {
   StartCommandBytes StartCommand() const override;
   // KLineThreadProc with this console.
   WorkerBody Worker() override;
-  // Right before the worker starts: the block counter begins at 0.
-  void OnRunStarting() override;
+  // Right before the worker starts: the block counter begins at 0, the link is down.
+  UiUpdate OnRunStarting() override;
 
   // The block Send queues now: LEN, the worker's block counter, the data, ETX.
   std::vector<uint8_t> CurrentBlock() const;
@@ -90,23 +91,26 @@ class Kw1281Console : public ConsoleLogic {
   UiUpdate OnButton(int id) override;
   UiUpdate OnBnClickedSend();
   UiUpdate OnBnClickedInitialization();
-  // A tick of timer 1 (keep-alive, only while the link is up) or 2 (loop). Nothing is queued
-  // while no worker runs or a packet still waits.
-  UiUpdate OnTimer(int id) override;
-  // Stop, and the end of a worker that ended by itself: both timers stop, the marks are cleared,
-  // Enable comes back and the link is down.
-  UiUpdate StopTimers() override;
 
  protected:
+  // Stop, and the end of a worker that ended by itself: the keep-alive mark is cleared, Enable
+  // comes back and the link is down.
+  UiUpdate OnTimersStopped() override;
+  // Stop takes the link down even when no worker runs.
+  UiUpdate OnStopWithoutWorker() override;
   UiUpdate OnOwnTextChanged(int id, const std::string& text) override;
   UiUpdate OnOwnFocusLost(int id, const std::string& text) override;
   UiUpdate OnOwnClicked(int id, bool checked) override;
 
  private:
   UiUpdate ShowData() const;
-  void ArmKeepAlive();
+  // A keep-alive tick: the block goes out only while the link is up.
+  void QueueKeepAlive();
 
   KLinePanelLogic panel_;
+  // Timer 1: the keep-alive block (at least 200 ms apart). Timer 2: the current block.
+  PeriodicFrame& keepAlive_;
+  PeriodicFrame& loop_;
 };
 
 }  // namespace vq

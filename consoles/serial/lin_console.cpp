@@ -233,7 +233,7 @@ UiUpdate LinConsole::OnButton(int id) {
 
 UiUpdate LinConsole::OnBnClickedSend() {
   UiUpdate update;
-  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
+  if (!MayQueue(update, texts::kNotConnectedCaption, SendWait::kQueuedFrame)) return update;
   // No checksum byte: the chip adds it.
   QueueUartFrame(MasterFrame(), kInitNone);
   return update;

@@ -101,6 +101,10 @@ class LinConsole : public ConsoleLogic {
   // LinThreadProc answering from slaveRows, at normal priority.
   WorkerBody Worker() override;
   bool WorkerHighestPriority() const override { return false; }
+  const char* NotConnectedCaption() const override { return lin_texts::kNotConnectedCaption; }
+  MessageBoxCall DownloadError() const override {
+    return {"Device Error !", lin_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation};
+  }
 
   // The master frame: [ID] with SRP set, else [ID, the data bytes in use].
   std::vector<uint8_t> MasterFrame() const;

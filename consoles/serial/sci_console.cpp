@@ -96,7 +96,7 @@ UiUpdate SciConsole::OnOwnSelectionChanged(int id, int index) {
 
 UiUpdate SciConsole::OnBnClickedSend() {
   UiUpdate update;
-  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
+  if (!MayQueue(update, texts::kNotConnectedCaption, SendWait::kQueuedFrame)) return update;
   QueueUartFrame(frame, kInitNone);
   return update;
 }

@@ -68,6 +68,9 @@ class SciConsole : public ConsoleLogic {
   StartCommandBytes StartCommand() const override;
   // KLineThreadProc with this console.
   WorkerBody Worker() override;
+  MessageBoxCall DownloadError() const override {
+    return {sci_texts::kDownloadError, sci_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation};
+  }
 
   // Send (1015); Default Set (1024) does nothing.
   UiUpdate OnButton(int id) override;

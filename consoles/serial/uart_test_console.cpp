@@ -141,7 +141,7 @@ UiUpdate UartTestConsole::OnOwnClicked(int id, bool checked) {
 
 UiUpdate UartTestConsole::OnBnClickedSend() {
   UiUpdate update;
-  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
+  if (!MayQueue(update, texts::kNotConnectedCaption, SendWait::kQueuedFrame)) return update;
   const std::vector<uint8_t> packet = UartRawPacket(txData);
   QueueTxPacket(packet.data(), packet.size());
   return update;

@@ -1,7 +1,5 @@
 #include "consoles/serial/user_mode_console.h"
 
-#include <algorithm>
-
 #include "app/console_captions.h"
 #include "app/hex_text.h"
 #include "consoles/serial/data_entry.h"
@@ -40,7 +38,10 @@ const std::vector<BitControl>& UserModeBitControls() {
 }
 
 UserModeConsole::UserModeConsole(ConsoleTimers& timers)
-    : ConsoleLogic(timers), panel_(UserModeProfile().panel, image, baudIndex) {
+    : ConsoleLogic(timers),
+      panel_(UserModeProfile().panel, image, baudIndex),
+      tester_(AddPeriodicFrame(kUserTesterPresentTimerId, 1, [this] { QueueUartFrame(TesterFrame(), kInitNone); })),
+      loop_(AddPeriodicFrame(kUserLoopTimerId, 1, [this] { QueueUartFrame(DataFrame(), kInitNone); })) {
   SetPanel(&panel_);
   LoadDefaultSettings();
 }
@@ -149,14 +150,13 @@ UiUpdate UserModeConsole::OnOwnSelectionChanged(int id, int index) {
 
 UiUpdate UserModeConsole::Queue(uint8_t initKind) {
   UiUpdate update;
-  if (!MayQueueFrame(update, texts::kNotConnectedCaption)) return update;
+  if (!MayQueue(update, texts::kNotConnectedCaption, SendWait::kQueuedFrame)) return update;
   QueueUartFrame(DataFrame(), initKind);
+  // A Send leaves a running tester present alone.
   if (loop) {
-    Timers().SetTimer(kUserLoopTimerId, std::max(loopPeriodMs, 1));
+    loop_.Arm(loopPeriodMs);
   } else if (testerEnabled) {
-    // A period of 0 would tick without pause.
-    Timers().SetTimer(kUserTesterPresentTimerId, std::max(testerPeriodMs, 1));
-    testerArmed = true;
+    tester_.Arm(testerPeriodMs);
   }
   return update;
 }
@@ -164,19 +164,5 @@ UiUpdate UserModeConsole::Queue(uint8_t initKind) {
 UiUpdate UserModeConsole::OnBnClickedSend() { return Queue(kInitNone); }
 
 UiUpdate UserModeConsole::OnBnClickedSendWithInit() { return Queue(initType); }
-
-UiUpdate UserModeConsole::OnTimer(int id) {
-  if (!g_ProtocolRunning.load() || g_SendFrameRequest.load()) return UiUpdate();
-  if (id == kUserTesterPresentTimerId) QueueUartFrame(TesterFrame(), kInitNone);
-  if (id == kUserLoopTimerId) QueueUartFrame(DataFrame(), kInitNone);
-  return UiUpdate();
-}
-
-UiUpdate UserModeConsole::StopTimers() {
-  Timers().KillTimer(kUserTesterPresentTimerId);
-  Timers().KillTimer(kUserLoopTimerId);
-  testerArmed = false;
-  return UiUpdate();
-}
 
 }  // namespace vq

@@ -84,8 +84,9 @@ class UserModeConsole : public ConsoleLogic {
   int loopPeriodMs = 200;
   std::vector<uint8_t> testerBytes{0x68, 0x6A, 0xF1, 0x3E};
   bool testerEnabled = true;
-  bool testerArmed = false;
   int testerPeriodMs = 3000;
+  // The tester-present timer runs.
+  bool TesterArmed() const { return tester_.Armed(); }
 
   bool Chksum() const { return (image.ufrmv & kUfrmvEncs) != 0; }
   bool Chkmod() const { return (image.uflencon & kUflenconCsm) != 0; }
@@ -113,10 +114,6 @@ class UserModeConsole : public ConsoleLogic {
   UiUpdate OnButton(int id) override;
   UiUpdate OnBnClickedSend();
   UiUpdate OnBnClickedSendWithInit();
-  UiUpdate OnTimer(int id) override;
-  // Stop, Exit and the end of a worker that ended by itself: both timers stop, whatever the loop
-  // and tester-present settings are now.
-  UiUpdate StopTimers() override;
 
  protected:
   UiUpdate OnOwnTextChanged(int id, const std::string& text) override;
@@ -128,6 +125,10 @@ class UserModeConsole : public ConsoleLogic {
   UiUpdate Queue(uint8_t initKind);
 
   KLinePanelLogic panel_;
+  // Timer 1: the tester-present frame. Timer 2: the data frame. A period of 0 would tick without
+  // pause: both run at least 1 ms apart.
+  PeriodicFrame& tester_;
+  PeriodicFrame& loop_;
 };
 
 }  // namespace vq

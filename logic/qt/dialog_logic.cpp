@@ -241,8 +241,7 @@ QString CDialogLogic::CloseRefusalCaption() const {
 }
 
 void CDialogLogic::OnBnClickedSetAndRun() {
-  if (analyser_->Run()) {
-    timer_->start();
+  if (analyser_->Run([this] { timer_->start(); })) {
     UpdateScrollRange();
     RepaintView();
   }

@@ -195,10 +195,6 @@ void CDialogObdSimu::OnBnClickedStart() {
   UpdateDeviceStatus();
 }
 
-void CDialogObdSimu::ShowDownloadError() {
-  ShowMessageBox(obd_simu_texts::kSetupError, "ERROR", kMbOk | kMbIconExclamation);
-}
-
 QString CDialogObdSimu::ExitRefusalCaption() const { return QStringLiteral("Please Stop , then Exit"); }
 
 void CDialogObdSimu::OnBnClickedExit() {

@@ -49,7 +49,6 @@ class CDialogObdSimu : public ConsoleDialog {
   void OnNMDblclkItemList(int row);
 
  protected:
-  void ShowDownloadError() override;
   QString ExitRefusalCaption() const override;
   QStringList StartButtonNames() const override { return {}; }
   QStringList RunButtonNames() const override { return {}; }

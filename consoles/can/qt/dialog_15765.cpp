@@ -17,11 +17,7 @@
 #include "app/qt/control_ids.h"
 #include "app/qt/dialog_font.h"
 #include "app/qt/edit_hex.h"
-#include "consoles/can/can_worker.h"
 #include "consoles/can/qt/can_register_panel.h"
-#include "device/usb_link.h"
-#include "device/worker.h"
-#include "platform/message_box.h"
 
 namespace vq {
 
@@ -203,23 +199,6 @@ void CDialog15765::BuildControls() {
   left->addLayout(MakeButtons(kButtons, 3));
   left->addStretch(1);
   right->addStretch(1);
-}
-
-void CDialog15765::OnBnClickedSetAndRun() {
-  // A transfer a failed run left pending must not go out in the new run.
-  if (g_ProtocolRunning.load() == 0) g_MultiFrameSendPending.store(0);
-  ConsoleDialog::OnBnClickedSetAndRun();
-}
-
-QString CDialog15765::NotConnectedCaption() const { return Utf8(iso15765_texts::kStartCaption); }
-
-void CDialog15765::ShowDownloadError() {
-  ShowMessageBox(iso15765_texts::kWriteError, iso15765_texts::kWriteErrorCaption, kMbOk | kMbIconExclamation);
-}
-
-void CDialog15765::OnRunStarting() {
-  ConsoleDialog::OnRunStarting();
-  Apply(logic_->OnRunStarted());
 }
 
 }  // namespace vq

@@ -19,16 +19,6 @@ class CDialog15765 : public ConsoleDialog {
 
   Iso15765Console& Logic() { return *logic_; }
 
- public slots:
-  // Start also drops a long transfer a failed run left pending.
-  void OnBnClickedSetAndRun() override;
-
- protected:
-  QString NotConnectedCaption() const override;
-  void ShowDownloadError() override;
-  bool ReportsFailedStartPacket() const override { return true; }
-  void OnRunStarting() override;
-
  private:
   void BuildControls();
 

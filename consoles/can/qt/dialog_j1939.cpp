@@ -16,7 +16,6 @@
 #include "app/qt/dialog_font.h"
 #include "app/qt/edit_hex.h"
 #include "consoles/can/qt/can_register_panel.h"
-#include "platform/message_box.h"
 
 namespace vq {
 
@@ -190,12 +189,6 @@ void CDialogJ1939::BuildControls() {
   left->addLayout(MakeButtons(kButtons, 3));
   left->addStretch(1);
   right->addStretch(1);
-}
-
-QString CDialogJ1939::NotConnectedCaption() const { return Utf8(j1939_texts::kStartCaption); }
-
-void CDialogJ1939::ShowDownloadError() {
-  ShowMessageBox(j1939_texts::kDownloadError, j1939_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation);
 }
 
 }  // namespace vq

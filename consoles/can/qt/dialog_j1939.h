@@ -17,11 +17,6 @@ class CDialogJ1939 : public ConsoleDialog {
 
   J1939Console& Logic() { return *logic_; }
 
- protected:
-  QString NotConnectedCaption() const override;
-  void ShowDownloadError() override;
-  bool ReportsFailedStartPacket() const override { return true; }
-
  private:
   void BuildControls();
 

@@ -15,7 +15,6 @@
 #include "app/qt/dialog_font.h"
 #include "app/qt/edit_hex.h"
 #include "consoles/can/qt/can_register_panel.h"
-#include "platform/message_box.h"
 
 namespace vq {
 
@@ -148,12 +147,6 @@ void CDialogTP20::BuildControls() {
   left->addLayout(MakeButtons(kButtons, 4));
   left->addStretch(1);
   right->addStretch(1);
-}
-
-QString CDialogTP20::NotConnectedCaption() const { return Utf8(tp20_texts::kNotConnectedCaption); }
-
-void CDialogTP20::ShowDownloadError() {
-  ShowMessageBox(tp20_texts::kDownloadError, tp20_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation);
 }
 
 }  // namespace vq

@@ -18,11 +18,6 @@ class CDialogTP20 : public ConsoleDialog {
 
   Tp20Console& Logic() { return *logic_; }
 
- protected:
-  QString NotConnectedCaption() const override;
-  void ShowDownloadError() override;
-  bool ReportsFailedStartPacket() const override { return true; }
-
  private:
   void BuildControls();
 

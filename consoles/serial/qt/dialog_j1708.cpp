@@ -8,7 +8,6 @@
 #include "consoles/serial/j1708_profile.h"
 #include "consoles/serial/qt/kline_register_panel.h"
 #include "consoles/serial/qt/user_frame_widgets.h"
-#include "platform/message_box.h"
 
 namespace vq {
 
@@ -64,10 +63,6 @@ void CDialogJ1708::BuildControls() {
 
   right->addLayout(MakeButtons(kButtons, 2));
   right->addStretch(1);
-}
-
-void CDialogJ1708::ShowDownloadError() {
-  ShowMessageBox(j1708_texts::kDownloadError, j1708_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation);
 }
 
 }  // namespace vq

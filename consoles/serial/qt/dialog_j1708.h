@@ -15,9 +15,6 @@ class CDialogJ1708 : public ConsoleDialog {
 
   J1708Console& Logic() { return *logic_; }
 
- protected:
-  void ShowDownloadError() override;
-
  private:
   void BuildControls();
 

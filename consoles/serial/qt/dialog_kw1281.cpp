@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "consoles/serial/kline_worker.h"
 #include "consoles/serial/kw1281_profile.h"
 #include "consoles/serial/qt/kline_register_panel.h"
 #include "consoles/serial/qt/user_frame_widgets.h"
@@ -79,11 +78,6 @@ void CDialogKW1281::BuildControls() {
 
   right->addLayout(MakeButtons(kButtons, 2));
   right->addStretch(1);
-}
-
-void CDialogKW1281::OnBnClickedStop() {
-  ConsoleDialog::OnBnClickedStop();
-  g_KW1281LinkUp.store(0);
 }
 
 }  // namespace vq

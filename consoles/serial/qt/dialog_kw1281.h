@@ -16,10 +16,6 @@ class CDialogKW1281 : public ConsoleDialog {
 
   Kw1281Console& Logic() { return *logic_; }
 
- public slots:
-  // Stop as every console's, and the link is down afterwards whether a worker ran or not.
-  void OnBnClickedStop() override;
-
  private:
   void BuildControls();
 

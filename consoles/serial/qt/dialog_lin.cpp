@@ -18,7 +18,6 @@
 #include "consoles/serial/lin_profile.h"
 #include "consoles/serial/qt/edit_id_table.h"
 #include "consoles/serial/qt/kline_register_panel.h"
-#include "platform/message_box.h"
 
 namespace vq {
 
@@ -225,12 +224,6 @@ void CDiaglogLin::OnNMClickIdTable(int row) {
 void CDiaglogLin::hideEvent(QHideEvent* event) {
   if (editor_ && !event->spontaneous()) editor_->hide();
   ConsoleDialog::hideEvent(event);
-}
-
-QString CDiaglogLin::NotConnectedCaption() const { return Utf8(lin_texts::kNotConnectedCaption); }
-
-void CDiaglogLin::ShowDownloadError() {
-  ShowMessageBox("Device Error !", lin_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation);
 }
 
 }  // namespace vq

@@ -44,8 +44,6 @@ class CDiaglogLin : public ConsoleDialog {
   void OnNMClickIdTable(int row);
 
  protected:
-  QString NotConnectedCaption() const override;
-  void ShowDownloadError() override;
   // The editor closes with its console.
   void hideEvent(QHideEvent* event) override;
 

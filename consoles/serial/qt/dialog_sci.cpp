@@ -10,7 +10,6 @@
 #include "consoles/serial/qt/kline_register_panel.h"
 #include "consoles/serial/qt/user_frame_widgets.h"
 #include "consoles/serial/sci_profile.h"
-#include "platform/message_box.h"
 
 namespace vq {
 
@@ -65,10 +64,6 @@ void CDialogSCI::BuildControls() {
 
   right->addLayout(MakeButtons(kButtons, 2));
   right->addStretch(1);
-}
-
-void CDialogSCI::ShowDownloadError() {
-  ShowMessageBox(sci_texts::kDownloadError, sci_texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation);
 }
 
 }  // namespace vq

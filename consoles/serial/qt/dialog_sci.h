@@ -16,9 +16,6 @@ class CDialogSCI : public ConsoleDialog {
 
   SciConsole& Logic() { return *logic_; }
 
- protected:
-  void ShowDownloadError() override;
-
  private:
   void BuildControls();
 

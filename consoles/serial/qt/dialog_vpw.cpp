@@ -18,8 +18,6 @@
 #include "app/console_captions.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/edit_hex.h"
-#include "device/usb_link.h"
-#include "platform/message_box.h"
 
 namespace vq {
 
@@ -394,13 +392,6 @@ void CDialogVpw::RefreshViews(bool lists) {
   FillList(List(kIfrList), logic_->IfrLines());
 }
 
-QString CDialogVpw::NotConnectedCaption() const { return Utf8(texts::kNotConnectedCaption); }
-
-void CDialogVpw::ShowDownloadError() {
-  ShowMessageBox(texts::kDownloadError, texts::kDownloadErrorCaption, kMbOk | kMbIconExclamation);
-}
-
 QString CDialogVpw::CloseRefusalCaption() const { return Utf8(texts::kCloseRefusalCaption); }
-
 
 }  // namespace vq

@@ -47,8 +47,6 @@ class CDialogVpw : public ConsoleDialog {
   CListSectorLock& HeaderBits() { return *headerBits_; }
 
  protected:
-  QString NotConnectedCaption() const override;
-  void ShowDownloadError() override;
   QString CloseRefusalCaption() const override;
 
  private:

@@ -1,5 +1,5 @@
-// The console base against the emulated board: a small console with a one-register download,
-// the plain exchange loop as its worker and a timer of its own that queues a frame.
+// The console base against the emulated board: a small console whose logic has a one-register
+// download, the plain exchange loop as its worker and a timer of its own that queues a frame.
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -21,9 +21,43 @@ namespace {
 
 const ConsoleCaptions kTestCaptions{"Test -- Device( %d ) Connected", "Test -- No device Connected"};
 
-class TestConsole : public ConsoleDialog {
+// The small console's logic: a one-register download, the plain exchange loop as its worker, and
+// a loop timer the run starts that queues a frame.
+class TestLogic : public ConsoleLogic {
  public:
-  explicit TestConsole(ConsoleHost* host) : ConsoleDialog(host, kTestCaptions) {
+  static constexpr int kLoopTimer = 1;
+  explicit TestLogic(ConsoleTimers& timers)
+      : ConsoleLogic(timers), loop_(AddPeriodicFrame(kLoopTimer, 1, [] {
+          const uint8_t frame[] = {0x57, 0x3F, 0x05, 0x00, 0x03, 0x00, 0xC1, 0x33, 0xF1};
+          QueueTxPacket(frame, sizeof frame);
+        })) {}
+  UiUpdate UpdateControls() override { return UiUpdate(); }
+  bool DownloadRegisters() override { return !failDownload && WriteRegister(0x20, 0x55) != 0; }
+  StartCommandBytes StartCommand() const override { return {0x83, 0x02, 0x00}; }
+  WorkerBody Worker() override {
+    if (noWorker) return WorkerBody();
+    return [] { return RunExchangeLoop(WorkerHooks{}); };
+  }
+  UiUpdate OnRunStarting() override {
+    loop_.Arm(50);
+    return UiUpdate();
+  }
+  bool failDownload = false;
+  bool noWorker = false;  // the worker cannot be started
+
+ private:
+  PeriodicFrame& loop_;
+};
+
+class TestConsole : public ConsoleDialog {
+  TestLogic* logic_;  // first: the flags below refer to it
+
+ public:
+  explicit TestConsole(ConsoleHost* host)
+      : ConsoleDialog(host, kTestCaptions),
+        logic_(Adopt(std::make_unique<TestLogic>(Timers()))),
+        failDownload(logic_->failDownload),
+        noWorker(logic_->noWorker) {
     auto* layout = new QVBoxLayout(this);
     for (const char* id : {"1014", "1003", "1015", "2"}) {
       auto* button = new QPushButton(QString::fromLatin1(id), this);
@@ -33,37 +67,19 @@ class TestConsole : public ConsoleDialog {
     connect(Find("1014"), &QPushButton::clicked, this, &ConsoleDialog::OnBnClickedSetAndRun);
     connect(Find("1003"), &QPushButton::clicked, this, &ConsoleDialog::OnBnClickedStop);
     connect(Find("2"), &QPushButton::clicked, this, &ConsoleDialog::OnBnClickedExit);
-    loopTimer_ = new QTimer(this);
-    loopTimer_->setInterval(50);
-    connect(loopTimer_, &QTimer::timeout, this, [] {
-      const uint8_t frame[] = {0x57, 0x3F, 0x05, 0x00, 0x03, 0x00, 0xC1, 0x33, 0xF1};
-      QueueTxPacket(frame, sizeof frame);
-    });
+    AttachLogic();
   }
 
   QPushButton* Find(const char* id) { return findChild<QPushButton*>(QString::fromLatin1(id)); }
-  QTimer* LoopTimer() { return loopTimer_; }
+  QTimer* LoopTimer() { return Timers().Timer(TestLogic::kLoopTimer); }
   int workerEndedCalls = 0;
-  bool failDownload = false;
-  bool noWorker = false;  // the worker cannot be started
+  bool& failDownload;
+  bool& noWorker;
 
   void OnWorkerEnded() override {
     ++workerEndedCalls;
     ConsoleDialog::OnWorkerEnded();
   }
-
- protected:
-  bool DownloadRegisters() override { return !failDownload && WriteRegister(0x20, 0x55) != 0; }
-  StartCommandBytes StartCommand() const override { return {0x83, 0x02, 0x00}; }
-  WorkerBody Worker() override {
-    if (noWorker) return WorkerBody();
-    return [] { return RunExchangeLoop(WorkerHooks{}); };
-  }
-  void OnRunStarting() override { loopTimer_->start(); }
-  void StopConsoleTimers() override { loopTimer_->stop(); }
-
- private:
-  QTimer* loopTimer_;
 };
 
 // A console built as every console is: a logic object, a button table, and a status label its

@@ -33,11 +33,6 @@ class StatusLogConsole : public ConsoleDialog {
     ConsoleDialog::UpdateDeviceStatus();
   }
 
- protected:
-  bool DownloadRegisters() override { return true; }
-  StartCommandBytes StartCommand() const override { return {}; }
-  WorkerBody Worker() override { return WorkerBody(); }
-
  private:
   int buttonId_;
   std::vector<int>* log_;

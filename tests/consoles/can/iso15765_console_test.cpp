@@ -355,10 +355,10 @@ TEST_F(Iso15765ConsoleTest, TesterPresentTimerQueuesOnlyWhileAWorkerRuns) {
   EXPECT_EQ(timers_.Period(kWakeTimerId), 1000);
   u = console_.StopTimers();
   EXPECT_FALSE(timers_.IsRunning(kWakeTimerId));
-  EXPECT_FALSE(console_.wakeRunning);
+  EXPECT_FALSE(console_.WakeRunning());
   EXPECT_EQ(u.Text(kWakeToggle), "Start Wakeup");
   EXPECT_EQ(u.Enabled(kWakeToggle), false);
-  EXPECT_EQ(console_.OnRunStarted().Enabled(kWakeToggle), true);
+  EXPECT_EQ(console_.OnRunStarting().Enabled(kWakeToggle), true);
 }
 
 }  // namespace

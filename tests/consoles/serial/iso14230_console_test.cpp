@@ -142,7 +142,7 @@ TEST_F(Iso14230ConsoleTest, SecondSendWhileAFrameWaitsDoesNothing) {
 TEST_F(Iso14230ConsoleTest, EverySendRestartsTheTesterPresentPeriod) {
   console.OnBnClickedSend();
   EXPECT_EQ(timers.Period(kIso14230TesterPresentTimerId), 3000);
-  EXPECT_TRUE(console.testerArmed);
+  EXPECT_TRUE(console.TesterArmed());
   WorkerTakes();
   console.OnBnClickedSend();
   EXPECT_EQ(timers.SetCount(kIso14230TesterPresentTimerId), 2);
@@ -152,7 +152,7 @@ TEST_F(Iso14230ConsoleTest, EverySendRestartsTheTesterPresentPeriod) {
   console.OnClicked(1021, true);
   console.OnBnClickedSend();
   EXPECT_FALSE(timers.IsRunning(kIso14230TesterPresentTimerId));
-  EXPECT_FALSE(console.testerArmed);
+  EXPECT_FALSE(console.TesterArmed());
   EXPECT_EQ(timers.Period(kLoopTimerId), 100);
 }
 
@@ -180,7 +180,7 @@ TEST_F(Iso14230ConsoleTest, StopTimersKillsBothAndGivesEnableBack) {
   const UiUpdate update = console.StopTimers();
   EXPECT_FALSE(timers.IsRunning(kIso14230TesterPresentTimerId));
   EXPECT_FALSE(timers.IsRunning(kLoopTimerId));
-  EXPECT_FALSE(console.testerArmed);
+  EXPECT_FALSE(console.TesterArmed());
   EXPECT_EQ(update.Enabled(1010), true);
 }
 

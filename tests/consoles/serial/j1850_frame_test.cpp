@@ -252,7 +252,7 @@ TEST_P(J1850ConsoleFrame, KeepWakePeriodIsValidatedAndStopResetsTheButton) {
   console.OnTextChanged(kKeepWakePeriod, "0");
   EXPECT_EQ(console.OnBnClickedStartWakeMsg().BoxTexts(), std::vector<std::string>{texts::kKeepWakeNoPeriod});
   EXPECT_FALSE(timers.IsRunning(kKeepWakeTimerId));
-  EXPECT_FALSE(console.keepWakeOn);
+  EXPECT_FALSE(console.KeepWakeOn());
 
   // Below the minimum: the timer runs with the minimum, and leaving the edit says so.
   console.OnTextChanged(kKeepWakePeriod, "5");
@@ -264,7 +264,7 @@ TEST_P(J1850ConsoleFrame, KeepWakePeriodIsValidatedAndStopResetsTheButton) {
 
   UiUpdate stopped = console.StopTimers();
   EXPECT_FALSE(timers.IsRunning(kKeepWakeTimerId));
-  EXPECT_FALSE(console.keepWakeOn);
+  EXPECT_FALSE(console.KeepWakeOn());
   EXPECT_EQ(stopped.Text(kKeepWake), texts::kKeepWakeReset);
   EXPECT_EQ(stopped.Enabled(kKeepWake), false);
 }

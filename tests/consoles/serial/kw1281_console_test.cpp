@@ -86,7 +86,7 @@ TEST_F(Kw1281ConsoleTest, SendQueuesTheBlockWithTheWorkersCounter) {
   EXPECT_EQ(Queued(), (Bytes{0x57, 0x3F, 0x06, 0x00, 0x04, 0x00, 0x03, 0x06, 0x09, 0x03}));
   EXPECT_TRUE(timers.IsRunning(kKw1281KeepAliveTimerId));
   EXPECT_EQ(timers.Period(kKw1281KeepAliveTimerId), 500);
-  EXPECT_TRUE(console.keepAliveArmed);
+  EXPECT_TRUE(console.KeepAliveArmed());
   // A second click while the block waits changes nothing.
   g_KW1281BlockCounter = 0x20;
   console.OnBnClickedSend();

@@ -97,7 +97,7 @@ TEST_F(UserModeConsoleTest, SendAndSendWithInitQueueTheFrameAndArmTheTesterPrese
   console.OnBnClickedSend();
   EXPECT_EQ(Queued(), (Bytes{0x57, 0x3F, 0x08, 0x00, 0x06, 0x00, 0x68, 0x6A, 0xF1, 0x01, 0x00, 0xC4}));
   EXPECT_EQ(timers.Period(kUserTesterPresentTimerId), 3000);
-  EXPECT_TRUE(console.testerArmed);
+  EXPECT_TRUE(console.TesterArmed());
   // A Send while the frame waits does nothing, not even restart a timer.
   console.OnBnClickedSendWithInit();
   EXPECT_EQ(Queued()[5], 0x00);
@@ -125,7 +125,7 @@ TEST_F(UserModeConsoleTest, EveryTimerStopsOnStopWhateverTheBoxesSayNow) {
   console.StopTimers();
   EXPECT_FALSE(timers.IsRunning(kUserLoopTimerId));
   EXPECT_FALSE(timers.IsRunning(kUserTesterPresentTimerId));
-  EXPECT_FALSE(console.testerArmed);
+  EXPECT_FALSE(console.TesterArmed());
   // A tick that still arrives after the run ended queues nothing.
   WorkerTakes();
   g_ProtocolRunning = 0;

@@ -162,7 +162,7 @@ TEST_P(DialogVpwTest, RunSendMonitorKeepWakeAndStop) {
   EXPECT_EQ(g_ProtocolRunning.load(), 0);
   EXPECT_EQ(PacketsOf(0xB2).size(), 1u);
   EXPECT_FALSE(wake->isActive());
-  EXPECT_FALSE(console_->Logic().keepWakeOn);
+  EXPECT_FALSE(console_->Logic().KeepWakeOn());
   EXPECT_EQ(Control<QPushButton>(kKeepWake)->text(), "Start WakeMsg");
   EXPECT_FALSE(Enabled(kKeepWake));
   EXPECT_TRUE(Enabled(kSetAndRun));

@@ -184,6 +184,38 @@ TEST_P(FastTesterTest, EveryRequestIsAnsweredInOrderAndOnlyOnce) {
   }
 }
 
+// An item with a message and four ACK bytes builds no frame, yet its answer counts as pending until
+// the next pass finds nothing to send: the simulator then takes requests again. The tester hears
+// nothing for that request and asks its next one after its quiet polls.
+TEST_P(FastTesterTest, AnAnswerThatBuildsNoFrameLeavesTheNextRequestAnswered) {
+  const int bus = GetParam();
+  EcuSimItem silent = MakeItem({0x01, 0x1F}, {0x41, 0x1F, 0x00, 0x00}, {0x12});
+  silent.protocolBits = kEcuSimAllBuses;
+  g_EcuSimItems[g_EcuSimItemCount] = silent;
+  g_EcuSimItemCount = g_EcuSimItemCount + 1;
+  const std::vector<Asked> asked = {{{0x01, 0x1F}, {}, {}}, SixRequests()[1]};
+  ASSERT_TRUE(RunTester(asked));
+
+  if (IsCan(bus)) {
+    const auto exchanges = canBus_.tester->Exchanges();
+    ASSERT_EQ(exchanges.size(), 2u);
+    EXPECT_TRUE(exchanges[0].frames.empty());
+    EXPECT_EQ(exchanges[1].request, asked[1].request);
+    EXPECT_EQ(exchanges[1].message, asked[1].message);
+    return;
+  }
+  std::vector<Frames> got;
+  if (IsJ1850(bus)) {
+    for (const auto& exchange : j1850_->Exchanges()) got.push_back(exchange.frames);
+  } else {
+    for (const auto& exchange : kline_->Exchanges()) got.push_back(exchange.frames);
+    if (bus == kBusIso14230Fast && !got.empty()) got.erase(got.begin());  // StartCommunication
+  }
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].empty());
+  EXPECT_EQ(got[1], Frames{OnTheWire(bus, asked[1].frames[0])});
+}
+
 INSTANTIATE_TEST_SUITE_P(Buses, FastTesterTest, ::testing::ValuesIn(kBuses),
                          [](const auto& info) { return std::string(BusName(info.param)); });
 

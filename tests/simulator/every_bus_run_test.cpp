@@ -1,7 +1,8 @@
 // Whole simulator runs on each of the seven buses against the emulated board's testers: a fast
 // tester, which sends its next request in the very poll after an answer's last frame, gets every
-// answer in order and none twice; and a busy-register read that fails ends the run with one
-// message and one stop packet.
+// answer in order and none twice, also after an item that builds no frame, and no frame goes out
+// while the transmitter reports itself busy; and a busy-register read that fails ends the run with
+// one message and one stop packet.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,6 +40,19 @@ const int kBuses[] = {kBusIso9141, kBusIso14230Slow, kBusIso14230Fast, kBusJ1850
 
 bool IsCan(int bus) { return bus == kBusCan11 || bus == kBusCan29; }
 bool IsJ1850(int bus) { return bus == kBusJ1850Vpw || bus == kBusJ1850Pwm; }
+
+// The register and bit that tell the bus's transmitter is busy.
+uint8_t BusyRegister(int bus) {
+  if (IsCan(bus)) return 0x2A;
+  if (IsJ1850(bus)) return 0x0A;
+  return 0x31;
+}
+
+uint8_t BusyMask(int bus) {
+  if (IsCan(bus)) return 0x01;
+  if (IsJ1850(bus)) return 0x10;
+  return 0x80;
+}
 
 // ---- A fast tester ------------------------------------------------------------------------------
 
@@ -127,61 +141,131 @@ class FastTesterTest : public SimBoardTest, public ::testing::WithParamInterface
     return finished;
   }
 
+  // Each request was answered in order, with the right bytes, and only once: a second answer, or
+  // an answer to the wrong request, would show among the frames of the exchange after it.
+  void ExpectEveryAnswer(const std::vector<Asked>& asked) {
+    const int bus = GetParam();
+    if (IsCan(bus)) {
+      const auto exchanges = canBus_.tester->Exchanges();
+      ASSERT_EQ(exchanges.size(), asked.size());
+      for (size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE("request " + std::to_string(i + 1));
+        EXPECT_EQ(exchanges[i].request, asked[i].request);
+        EXPECT_EQ(exchanges[i].message, asked[i].message);
+        // None, a Single Frame, or a First Frame and two consecutive frames.
+        const size_t frames = asked[i].message.empty() ? 0u : asked[i].message.size() <= 7 ? 1u : 3u;
+        EXPECT_EQ(exchanges[i].frames.size(), frames);
+        EXPECT_TRUE(exchanges[i].framesGood);
+      }
+      return;
+    }
+
+    std::vector<Frames> got;
+    std::vector<Bytes> requests;
+    if (IsJ1850(bus)) {
+      for (const auto& exchange : j1850_->Exchanges()) {
+        got.push_back(exchange.frames);
+        requests.push_back(exchange.request);
+        EXPECT_TRUE(exchange.framesGood);
+      }
+    } else {
+      auto exchanges = kline_->Exchanges();
+      if (bus == kBusIso14230Fast) {
+        ASSERT_FALSE(exchanges.empty());
+        EXPECT_EQ(exchanges[0].frames, Frames{OnTheWire(bus, {0xC1, 0xEF, 0x8F})});
+        exchanges.erase(exchanges.begin());
+      }
+      for (const auto& exchange : exchanges) {
+        got.push_back(exchange.frames);
+        requests.push_back(exchange.request);
+        EXPECT_TRUE(exchange.framesGood);
+      }
+    }
+    ASSERT_EQ(got.size(), asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+      SCOPED_TRACE("request " + std::to_string(i + 1));
+      EXPECT_EQ(requests[i], asked[i].request);
+      Frames expected;
+      for (const Bytes& data : asked[i].frames) expected.push_back(OnTheWire(bus, data));
+      EXPECT_EQ(got[i], expected);
+    }
+  }
+
   emu::CanTesterBus canBus_;
   std::shared_ptr<emu::J1850ObdTesterPeer> j1850_;
   std::shared_ptr<emu::ObdTesterPeer> kline_;
 };
 
-// Each request is answered in order, with the right bytes, and only once: a second answer, or an
-// answer to the wrong request, would show among the frames of the exchange after it.
 TEST_P(FastTesterTest, EveryRequestIsAnsweredInOrderAndOnlyOnce) {
-  const int bus = GetParam();
   const std::vector<Asked> asked = SixRequests();
   ASSERT_TRUE(RunTester(asked));
+  ExpectEveryAnswer(asked);
+}
 
-  if (IsCan(bus)) {
-    const auto exchanges = canBus_.tester->Exchanges();
-    ASSERT_EQ(exchanges.size(), asked.size());
-    for (size_t i = 0; i < asked.size(); ++i) {
-      SCOPED_TRACE("request " + std::to_string(i + 1));
-      EXPECT_EQ(exchanges[i].request, asked[i].request);
-      EXPECT_EQ(exchanges[i].message, asked[i].message);
-      // A Single Frame, or a First Frame and two consecutive frames.
-      EXPECT_EQ(exchanges[i].frames.size(), asked[i].message.size() <= 7 ? 1u : 3u);
-      EXPECT_TRUE(exchanges[i].framesGood);
-    }
-    return;
-  }
+// An item with a message and four ACK bytes builds no frame, yet its answer counts as pending until
+// the next pass finds nothing to send: the simulator then takes requests again. The tester hears
+// nothing for that request and asks its next one after its quiet polls.
+TEST_P(FastTesterTest, AnAnswerThatBuildsNoFrameLeavesTheNextRequestAnswered) {
+  EcuSimItem silent = MakeItem({0x01, 0x1F}, {0x41, 0x1F, 0x00, 0x00}, {0x12});
+  silent.protocolBits = kEcuSimAllBuses;
+  g_EcuSimItems[g_EcuSimItemCount] = silent;
+  g_EcuSimItemCount = g_EcuSimItemCount + 1;
+  const std::vector<Asked> asked = {{{0x01, 0x1F}, {}, {}}, SixRequests()[1]};
+  ASSERT_TRUE(RunTester(asked));
+  ExpectEveryAnswer(asked);
+}
 
-  std::vector<Frames> got;
-  std::vector<Bytes> requests;
-  if (IsJ1850(bus)) {
-    for (const auto& exchange : j1850_->Exchanges()) {
-      got.push_back(exchange.frames);
-      requests.push_back(exchange.request);
-      EXPECT_TRUE(exchange.framesGood);
-    }
-  } else {
-    auto exchanges = kline_->Exchanges();
-    if (bus == kBusIso14230Fast) {
-      ASSERT_FALSE(exchanges.empty());
-      EXPECT_EQ(exchanges[0].frames, Frames{OnTheWire(bus, {0xC1, 0xEF, 0x8F})});
-      exchanges.erase(exchanges.begin());
-    }
-    for (const auto& exchange : exchanges) {
-      got.push_back(exchange.frames);
-      requests.push_back(exchange.request);
-      EXPECT_TRUE(exchange.framesGood);
-    }
+// The emulated library with the bus's transmitter busy for the next few reads of its busy
+// register after every answer frame the host writes: a frame the chip has not sent yet.
+std::atomic<int> g_BusyRegister{-1};  // -1: off
+std::atomic<int> g_BusyMask{0};
+constexpr int kBusyReads = 3;
+
+bool IsAnswerFrame(const uint8_t* packet, uint32_t length) {
+  if (length < 2) return false;
+  if (packet[0] == CMD_WRITE_DATA) return packet[1] == 0x3F;  // the UART engine's frame FIFO
+  // The J1850 transmit buffer, CTXB0 (a Single Frame), CTXB5 (a First Frame).
+  return packet[0] == CMD_WRITE_BLOCK && (packet[1] == 0x06 || packet[1] == 0x1E || packet[1] == 0x23);
+}
+
+uint32_t WriteWithBusyTransmitter(void* handle, const void* data, uint32_t length, uint32_t* sent,
+                                  uint32_t timeoutMs) {
+  const uint32_t result = emu::EntryPoints().write(handle, data, length, sent, timeoutMs);
+  const int reg = g_BusyRegister.load();
+  if (reg >= 0 && IsAnswerFrame(static_cast<const uint8_t*>(data), length)) {
+    emu::Board().MakeRegisterBusy(static_cast<uint8_t>(reg), static_cast<uint8_t>(g_BusyMask.load()), kBusyReads);
   }
-  ASSERT_EQ(got.size(), asked.size());
-  for (size_t i = 0; i < asked.size(); ++i) {
-    SCOPED_TRACE("request " + std::to_string(i + 1));
-    EXPECT_EQ(requests[i], asked[i].request);
-    Frames expected;
-    for (const Bytes& data : asked[i].frames) expected.push_back(OnTheWire(bus, data));
-    EXPECT_EQ(got[i], expected);
+  return result;
+}
+
+// The answer of a request taken right after an answer's last frame waits, like every frame, until
+// the transmitter has reported itself free again: no frame is written while the busy bit is set.
+TEST_P(FastTesterTest, EveryFrameWaitsForTheTransmitterToBeFree) {
+  const int bus = GetParam();
+  UsbEntryPoints entry = emu::EntryPoints();
+  entry.write = WriteWithBusyTransmitter;
+  BindUsbEntryPoints(entry);
+  g_BusyMask = BusyMask(bus);
+  g_BusyRegister = BusyRegister(bus);
+  const std::vector<Asked> asked = SixRequests();
+  const bool finished = RunTester(asked);
+  g_BusyRegister = -1;
+  BindUsbEntryPoints(emu::EntryPoints());
+  ASSERT_TRUE(finished);
+  ExpectEveryAnswer(asked);
+
+  // Between two answer frames: the busy reads that found the transmitter busy, then the free one.
+  int frames = 0;
+  int reads = 0;
+  for (const Bytes& packet : Written()) {
+    if (packet.size() >= 2 && packet[0] == CMD_READ_REGISTER && packet[1] == BusyRegister(bus)) ++reads;
+    if (!IsAnswerFrame(packet.data(), static_cast<uint32_t>(packet.size()))) continue;
+    if (frames++ > 0) {
+      EXPECT_GE(reads, kBusyReads + 1) << "answer frame " << frames;
+    }
+    reads = 0;
   }
+  EXPECT_GE(frames, static_cast<int>(asked.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buses, FastTesterTest, ::testing::ValuesIn(kBuses),
@@ -219,12 +303,6 @@ struct BusyFault {
 };
 
 void PrintTo(const BusyFault& fault, std::ostream* out) { *out << fault.name; }
-
-uint8_t BusyRegister(int bus) {
-  if (IsCan(bus)) return 0x2A;
-  if (IsJ1850(bus)) return 0x0A;
-  return 0x31;
-}
 
 class BusyReadFaultTest : public SimBoardTest,
                           public ::testing::WithParamInterface<std::tuple<int, BusyFault>> {

@@ -109,6 +109,7 @@ TEST_F(J1850CanResponsesTest, CanSingleFramesInBothDlcModes) {
   EXPECT_FALSE(CanFrame(0).IsExtended());
   EXPECT_EQ(CanData(0), (Bytes{0x04, 0x41, 0x0C, 0x1A, 0xF8, 0xAA, 0xAA, 0xAA}));
   EXPECT_EQ(g_EcuSimCanLongFrame[0], 0);
+  EXPECT_FALSE(MatchCanRequest(request.data()));  // a response is pending
   g_SendFrameRequest = 0;
 
   g_EcuSimParams.canFixedDlc = 0;

@@ -14,7 +14,6 @@ class RequestPacing {
 
   void SetQuietPolls(int polls) { quietPolls_ = polls; }
   void SetFast(bool fast) { fast_ = fast; }
-  bool Fast() const { return fast_; }
 
   // A request went out: its answer is awaited.
   void Sent() {

@@ -1,5 +1,7 @@
 // The nodes on the emulated bus, one rule per console mode. A console's peer joins with one line
 // here (the most specific rules first); the K-line ECU serves every other start.
+#include "usb/emulated/default_peers.h"
+
 #include <memory>
 
 #include "usb/emulated/can_obd_tester.h"

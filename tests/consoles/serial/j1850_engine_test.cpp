@@ -15,8 +15,8 @@
 #include "device/worker.h"
 #include "platform/message_box.h"
 #include "tests/support/exchange_loop_fixture.h"
+#include "usb/emulated/default_peers.h"
 #include "usb/emulated/j1850_engine.h"
-#include "usb/emulated/mode_peers.h"
 #include "usb/include/j1850_crc.h"
 
 namespace vq {

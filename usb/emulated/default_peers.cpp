@@ -7,6 +7,7 @@
 #include "usb/emulated/can_obd_tester.h"
 #include "usb/emulated/j1850_engine.h"
 #include "usb/emulated/j1850_obd_tester.h"
+#include "usb/emulated/kline_peer.h"
 #include "usb/emulated/lin_slave_peer.h"
 #include "usb/emulated/can_engine.h"
 #include "usb/emulated/can_vehicle_peer.h"

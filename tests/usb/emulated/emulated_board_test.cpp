@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "usb/emulated/default_peers.h"
+#include "usb/emulated/kline_peer.h"
 
 namespace vq::emu {
 namespace {

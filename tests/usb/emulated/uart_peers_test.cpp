@@ -9,6 +9,7 @@
 
 #include "tests/usb/emulated/board_pipes_fixture.h"
 #include "usb/emulated/default_peers.h"
+#include "usb/emulated/kline_peer.h"
 #include "usb/emulated/mode_peers.h"
 
 namespace vq::emu {

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "app/qt/detail_dialog.h"
-#include "app/qt/main_dialog.h"
 #include "app/trace_page.h"
 #include "app/trace_text.h"
 
@@ -25,7 +24,7 @@ constexpr int kRowHeight = 14;
 
 }  // namespace
 
-CListMessage::CListMessage(CDialogMainA* owner) : QTableWidget(owner), owner_(owner) {
+CListMessage::CListMessage(QWidget* parent) : QTableWidget(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -107,7 +106,7 @@ void CListMessage::OnDblClk(int row) {
 
 void CListMessage::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y();
-  if (owner_ && delta != 0) owner_->OnMouseWheel(delta);
+  if (delta != 0) emit WheelTurned(delta);
   event->accept();
 }
 

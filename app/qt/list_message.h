@@ -1,7 +1,7 @@
 // The monitor list: the rows of the current page of the trace ring, eight columns, sent frames in
 // red and error reports on pink. Only the page's rows exist in the control; the main dialog owns
-// the scroll bar, the page size and the refresh timer. Its own wheel turns go to the main dialog,
-// a double-click opens the record in the detail dialog.
+// the scroll bar, the page size and the refresh timer. Its own wheel turns are announced
+// (WheelTurned) for the main dialog to scroll; a double-click opens the record in the detail dialog.
 #pragma once
 
 #include <QTableWidget>
@@ -14,13 +14,11 @@ class QWheelEvent;
 
 namespace vq {
 
-class CDialogMainA;
-
 class CListMessage : public QTableWidget {
   Q_OBJECT
 
  public:
-  explicit CListMessage(CDialogMainA* owner);
+  explicit CListMessage(QWidget* parent);
 
   // Deletes any columns, then inserts the eight monitor columns.
   void InsertTraceColumns();
@@ -32,11 +30,12 @@ class CListMessage : public QTableWidget {
   // Opens the detail dialog of `row` modally.
   void OnDblClk(int row);
 
+ signals:
+  // A wheel turn over the list (its angle delta, never 0).
+  void WheelTurned(int wheelDelta);
+
  protected:
   void wheelEvent(QWheelEvent* event) override;
-
- private:
-  CDialogMainA* owner_;
 };
 
 }  // namespace vq

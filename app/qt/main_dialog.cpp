@@ -45,6 +45,7 @@ CDialogMainA::CDialogMainA(QWidget* parent) : QWidget(parent) {
   list_->setObjectName(QStringLiteral("1001"));
   list_->setFont(font);
   list_->InsertTraceColumns();
+  connect(list_, &CListMessage::WheelTurned, this, &CDialogMainA::OnMouseWheel);
 
   scrollBar_ = new QScrollBar(Qt::Vertical, this);
   scrollBar_->setObjectName(QStringLiteral("1063"));

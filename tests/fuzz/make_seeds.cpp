@@ -22,6 +22,7 @@
 #include "device/usb_link.h"
 #include "device/worker.h"
 #include "platform/message_box.h"
+#include "usb/emulated/default_peers.h"
 #include "usb/emulated/emulated_board.h"
 
 namespace {
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
   }
   const fs::path out = argv[1];
   vq::ScopedMessageBoxRecorder boxes;
-  vq::emu::ResetBoards();
+  vq::emu::ResetBoards(vq::emu::MakeDefaultPeer);
   g_board = vq::emu::EntryPoints();
   MpusbEntryPoints recording = g_board;
   recording.read = RecordingRead;

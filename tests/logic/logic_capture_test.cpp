@@ -11,10 +11,10 @@
 #include "device/worker.h"
 #include "logic/logic_analyser.h"
 #include "platform/message_box.h"
-#include "usb/emulated/emulated_board.h"
 #include "tests/support/exchange_loop_fixture.h"
+#include "usb/emulated/default_peers.h"
+#include "usb/emulated/emulated_board.h"
 #include "usb/emulated/logic_engine.h"
-#include "usb/emulated/mode_peers.h"
 
 namespace vq {
 namespace {

@@ -11,6 +11,7 @@
 #include "simulator/obd_simu.h"
 #include "tests/simulator/sim_test_items.h"
 #include "usb/emulated/can_engine.h"
+#include "usb/emulated/default_peers.h"
 #include "usb/emulated/j1850_engine.h"
 #include "usb/emulated/j1850_obd_tester.h"
 #include "usb/emulated/mode_peers.h"

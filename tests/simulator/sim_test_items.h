@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "simulator/obd_simu.h"
 #include "simulator/sim_file.h"
+#include "usb/emulated/default_peers.h"
 #include "usb/emulated/emulated_board.h"
 #include "simulator/sim_data.h"
 #include "simulator/sim_responses.h"
@@ -71,7 +72,7 @@ class MatcherTest : public ::testing::Test {
 class SimBoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    emu::ResetBoards();
+    emu::ResetBoards(emu::MakeDefaultPeer);
     emu::SetLatencyMs(0);
     BindUsbEntryPoints(emu::EntryPoints());
     ASSERT_EQ(OpenUsbDevice(), 1);

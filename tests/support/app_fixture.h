@@ -18,6 +18,7 @@
 #include "device/worker.h"
 #include "platform/message_box.h"
 #include "tests/support/qt_app.h"
+#include "usb/emulated/default_peers.h"
 #include "usb/emulated/emulated_board.h"
 
 namespace vq::test {
@@ -26,7 +27,7 @@ class AppQtTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureQApplication();
-    emu::ResetBoards();
+    emu::ResetBoards(emu::MakeDefaultPeer);
     emu::SetLatencyMs(0);
     BindUsbEntryPoints(emu::EntryPoints());
     ResetTrace();

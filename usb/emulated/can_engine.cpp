@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "usb/emulated/can_ecu_peer.h"
-
 namespace vq::emu {
 
 namespace {
@@ -315,12 +313,6 @@ void CanEngine::FlushRecords() {
     toHost_.pop_front();
   }
   board_->QueueEventRecords(records);
-}
-
-std::shared_ptr<BusPeer> MakeCanBusPeer() {
-  auto engine = std::make_shared<CanEngine>();
-  engine->AddNode(std::make_shared<ObdEcuNode>());
-  return engine;
 }
 
 }  // namespace vq::emu

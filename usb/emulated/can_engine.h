@@ -185,7 +185,4 @@ class CanEngine : public BusPeer, private CanBus, private CanChip {
   std::deque<CanFrame> busLog_;
 };
 
-// The engine with the emulated OBD ECU on its bus: the peer every CAN start chooses.
-std::shared_ptr<BusPeer> MakeCanBusPeer();
-
 }  // namespace vq::emu

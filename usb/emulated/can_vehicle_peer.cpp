@@ -1,5 +1,6 @@
 #include "usb/emulated/can_vehicle_peer.h"
 
+#include "usb/emulated/can_ecu_peer.h"
 #include "usb/emulated/j1939_node.h"
 #include "usb/emulated/j1939_transport.h"
 #include "usb/emulated/tp20_ecu_node.h"
@@ -15,6 +16,12 @@ constexpr uint8_t kPtypeJ1939 = 2;
 constexpr uint8_t kPtypeTp20 = 3;
 
 }  // namespace
+
+std::shared_ptr<CanEngine> MakeObdEcuBus() {
+  auto engine = std::make_shared<CanEngine>();
+  engine->AddNode(std::make_shared<ObdEcuNode>());
+  return engine;
+}
 
 std::shared_ptr<CanEngine> MakeJ1939Bus() {
   auto engine = std::make_shared<CanEngine>();
@@ -39,7 +46,7 @@ ModePeers::DownloadMatcher StartedWithPtype(uint8_t ptype) {
 void AddCanBuses(ModePeers& peers) {
   peers.AddForDownload(StartedWithPtype(kPtypeJ1939), [] { return MakeJ1939Bus(); });
   peers.AddForDownload(StartedWithPtype(kPtypeTp20), [] { return MakeTp20Bus(); });
-  peers.Add(StartedInFamily(kFamilyCan), MakeCanBusPeer);
+  peers.Add(StartedInFamily(kFamilyCan), [] { return MakeObdEcuBus(); });
 }
 
 }  // namespace vq::emu

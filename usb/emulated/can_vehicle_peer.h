@@ -11,6 +11,8 @@
 
 namespace vq::emu {
 
+// The engine with the OBD ECU and the chip's ISO 15765 transport.
+std::shared_ptr<CanEngine> MakeObdEcuBus();
 // The engine with the J1939 node and the chip's J1939 transport.
 std::shared_ptr<CanEngine> MakeJ1939Bus();
 // The engine with the TP2.0 ECU and the chip's TP2.0 transport.

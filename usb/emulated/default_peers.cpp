@@ -1,10 +1,13 @@
 // The nodes on the emulated bus, one rule per console mode. A console's peer joins with one line
 // here (the most specific rules first); the K-line ECU serves every other start.
+#include "usb/emulated/default_peers.h"
+
 #include <memory>
 
 #include "usb/emulated/can_obd_tester.h"
 #include "usb/emulated/j1850_engine.h"
 #include "usb/emulated/j1850_obd_tester.h"
+#include "usb/emulated/kline_peer.h"
 #include "usb/emulated/lin_slave_peer.h"
 #include "usb/emulated/can_engine.h"
 #include "usb/emulated/can_vehicle_peer.h"

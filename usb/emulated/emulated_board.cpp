@@ -2,7 +2,6 @@
 // predicate or a peer may call back into the boards) guards every board and the handle table;
 // blocking reads wait on one condition variable that every change signals.
 #include "usb/emulated/emulated_board.h"
-#include "usb/emulated/mode_peers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -179,6 +178,7 @@ struct Registry {
   uintptr_t nextHandle = 0x5A000;
   int latencyMs = kDefaultLatencyMs;
   int faultTimeoutMs = 10;
+  PeerFactory makePeer;  // the last ResetBoards' factory
 };
 
 // Destroyed with the process or when the drop-in library is unloaded; by then every worker has
@@ -192,11 +192,11 @@ Lock Locked() { return Lock(Reg().mutex); }
 
 void Notify() { Reg().changed.notify_all(); }
 
-void ResetState(EmulatedBoard::State& s) {
+void ResetState(EmulatedBoard::State& s, const PeerFactory& makePeer) {
   uint64_t epoch = s.epoch + 1;
   s = EmulatedBoard::State{};
   s.epoch = epoch;
-  s.peer = MakeDefaultPeer();
+  if (makePeer) s.peer = makePeer();
 }
 
 bool BoardExists(const EmulatedBoard* board) {
@@ -549,7 +549,7 @@ uint32_t EmuClose(void* handle) {
 
 // ---- EmulatedBoard ------------------------------------------------------------------------
 
-EmulatedBoard::EmulatedBoard() : state_(std::make_unique<State>()) { ResetState(*state_); }
+EmulatedBoard::EmulatedBoard() : state_(std::make_unique<State>()) { ResetState(*state_, nullptr); }
 
 void EmulatedBoard::SetIdentity(uint8_t chipId, uint8_t version) {
   Lock lock = Locked();
@@ -769,12 +769,13 @@ bool EmulatedBoard::Plugged() const {
 
 // ---- The boards ---------------------------------------------------------------------------
 
-void ResetBoards() {
+void ResetBoards(PeerFactory makePeer) {
   Lock lock = Locked();
   Registry& r = Reg();
   r.handles.clear();  // readers waiting on any board wake, find their handle gone and fail
   r.boards.resize(1);
-  ResetState(r.boards[0]->state());
+  r.makePeer = std::move(makePeer);
+  ResetState(r.boards[0]->state(), r.makePeer);
   r.latencyMs = kDefaultLatencyMs;
   r.faultTimeoutMs = 10;
   Notify();
@@ -782,7 +783,9 @@ void ResetBoards() {
 
 size_t AttachBoard() {
   Lock lock = Locked();
-  Reg().boards.push_back(std::make_unique<EmulatedBoard>());
+  auto board = std::make_unique<EmulatedBoard>();
+  if (Reg().makePeer) board->state().peer = Reg().makePeer();
+  Reg().boards.push_back(std::move(board));
   Notify();
   return Reg().boards.size() - 1;
 }

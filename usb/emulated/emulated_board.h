@@ -85,22 +85,10 @@ class BusPeer {
   virtual void OnPacket(EmulatedBoard& /*board*/, const uint8_t* /*packet*/, size_t /*length*/) {}
 };
 
-// A small K-line ECU, the peer of every board until a start packet chooses another
-// (mode_peers.h). A frame sent with 5-baud initialisation (header kind 2) gets the received slow-initialisation report (header 0x2007: error 0, BRG 239,
-// key bytes 08 08) first. A well-formed ISO 14230 request (right checksum, length matching the
-// frame) gets a received frame (header bit 11 set, count with the checksum): StartCommunication
-// (0x81) answers C1 EF 8F, any other service its identifier + 0x40 followed by the request's other
-// data bytes; the answer keeps the request's address mode and length style, with target and source
-// swapped (a CARB request 0x68 is answered with format 0x48). Anything else gets no answer.
-class KLineEcuPeer : public BusPeer {
- public:
-  void OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) override;
-
-  // The answer to one ISO 14230 request (with its checksum), or empty when it cannot be parsed.
-  static std::vector<uint8_t> AnswerRequest(const std::vector<uint8_t>& request);
-  // The bytes of the received slow-initialisation reply: error 0, BRG 239, key bytes 08 08.
-  static std::vector<uint8_t> SlowInitReply();
-};
+// Makes the peer a board starts with; an empty factory leaves the bus silent. The board knows no
+// peer of its own: whoever sets the boards up hands it one (the drop-in library the default set of
+// default_peers.h, a test the peer it scripts).
+using PeerFactory = std::function<std::shared_ptr<BusPeer>()>;
 
 class EmulatedBoard {
  public:
@@ -164,7 +152,7 @@ class EmulatedBoard {
   size_t QueuedBusItems() const;
   // The next exchange reply carries flag 0x08.
   void TripProtection();
-  // nullptr: a silent bus. The default is MakeDefaultPeer(): a peer chosen by each start packet.
+  // nullptr: a silent bus. A board starts with the peer the factory given to ResetBoards makes.
   void SetPeer(std::shared_ptr<BusPeer> peer);
   std::shared_ptr<BusPeer> Peer() const;
   // When on (the default), a J1850 frame image taken from a transmit packet comes back in a later
@@ -196,10 +184,11 @@ class EmulatedBoard {
 };
 
 // ---- The boards ---------------------------------------------------------------------------
-// Back to exactly one default board: clean log, no faults, default peer, default latency, and
-// every open handle closed.
-void ResetBoards();
-// Adds a plugged default board; returns its index.
+// Back to exactly one default board: clean log, no faults, default latency, and every open handle
+// closed. Its peer, and the peer of every board attached later, is made by `makePeer` (empty: a
+// silent bus).
+void ResetBoards(PeerFactory makePeer = {});
+// Adds a plugged default board with a peer of the last ResetBoards' factory; returns its index.
 size_t AttachBoard();
 EmulatedBoard& Board(size_t index = 0);
 size_t BoardCount();

@@ -2,10 +2,10 @@
 // initialisation with the chip's slow-initialisation report, StartCommunication (0x81) with its
 // key bytes, and every other well-formed ISO 14230 request with a positive response that echoes
 // the request's parameters.
+#include "usb/emulated/kline_peer.h"
+
 #include <algorithm>
 #include <numeric>
-
-#include "usb/emulated/emulated_board.h"
 
 namespace vq::emu {
 

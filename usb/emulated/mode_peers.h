@@ -1,9 +1,9 @@
 // The peer a board has on its bus depends on how the host started the chip: a start packet
 // [0xB1, mode, family] puts a K-line ECU, a CAN node, a J1850 node or a tester on the bus. ModePeers
-// is the board's default peer: it forwards everything to the peer chosen at the last start packet
-// (a new one is made at every start, so each run begins from the peer's initial state). Where two
-// set-ups end in the same start packet, a rule can also look at the download the host sent since
-// the previous start packet and at the board's registers and blocks.
+// (the default set of default_peers.h is one) forwards everything to the peer chosen at the last
+// start packet (a new one is made at every start, so each run begins from the peer's initial
+// state). Where two set-ups end in the same start packet, a rule can also look at the download the
+// host sent since the previous start packet and at the board's registers and blocks.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ class ModePeers : public BusPeer {
   using Matcher = std::function<bool(uint8_t mode, uint8_t family)>;
   using DownloadMatcher =
       std::function<bool(uint8_t mode, uint8_t family, const StartDownload& download, const EmulatedBoard& board)>;
-  using Factory = std::function<std::shared_ptr<BusPeer>()>;
+  using Factory = PeerFactory;
 
   // `fallback` serves before any start packet and after one that no rule matches.
   explicit ModePeers(Factory fallback);
@@ -65,8 +65,5 @@ ModePeers::Matcher StartedAs(uint8_t family, uint8_t mode);
 ModePeers::Matcher StartedInFamily(uint8_t family);
 // Matches a start packet of one engine family whose download wrote `value` to register `reg`.
 ModePeers::DownloadMatcher StartedAfterWrite(uint8_t family, uint8_t reg, uint8_t value);
-
-// The peer every board starts with: ModePeers with one rule per emulated node (default_peers.cpp).
-std::shared_ptr<BusPeer> MakeDefaultPeer();
 
 }  // namespace vq::emu

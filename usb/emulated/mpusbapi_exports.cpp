@@ -1,10 +1,15 @@
-// The seven C entry points of the drop-in libmpusbapi.so, forwarding to the emulated board.
+// The seven C entry points of the drop-in libmpusbapi.so, forwarding to the emulated board with the
+// default bus (every emulated node) as its peer.
+#include "usb/emulated/default_peers.h"
 #include "usb/emulated/emulated_board.h"
 #include "usb/include/mpusbapi.h"
 
 namespace {
 const MpusbEntryPoints& Emulated() {
-  static const MpusbEntryPoints entryPoints = vq::emu::EntryPoints();
+  static const MpusbEntryPoints entryPoints = [] {
+    vq::emu::ResetBoards(vq::emu::MakeDefaultPeer);
+    return vq::emu::EntryPoints();
+  }();
   return entryPoints;
 }
 }  // namespace

@@ -16,8 +16,10 @@ namespace vq {
 void RegisterSerialConsoles(CDialogMainA& mainDialog) {
   // One line per console: its button and its window class.
   mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kIso14230).buttonId, ConsoleFactoryOf<CDialog14230>());
-  mainDialog.RegisterConsole(1007, [](ConsoleHost* host) -> ConsoleDialog* { return new CDialogVpw(host, false); });
-  mainDialog.RegisterConsole(1008, [](ConsoleHost* host) -> ConsoleDialog* { return new CDialogVpw(host, true); });
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kJ1850Vpw).buttonId,
+                             [](ConsoleHost* host) -> ConsoleDialog* { return new CDialogVpw(host, false); });
+  mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kJ1850Pwm).buttonId,
+                             [](ConsoleHost* host) -> ConsoleDialog* { return new CDialogVpw(host, true); });
   mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kLin).buttonId, ConsoleFactoryOf<CDiaglogLin>());
   mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kKw1281).buttonId, ConsoleFactoryOf<CDialogKW1281>());
   mainDialog.RegisterConsole(ConsoleEntryFor(ConsoleId::kJ1708).buttonId, ConsoleFactoryOf<CDialogJ1708>());

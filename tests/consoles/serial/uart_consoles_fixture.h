@@ -11,6 +11,7 @@
 
 #include "device/usb_link.h"
 #include "tests/support/board_packets.h"
+#include "usb/emulated/default_peers.h"
 #include "usb/emulated/emulated_board.h"
 
 namespace vq::test {
@@ -58,12 +59,12 @@ class MailboxTest : public ::testing::Test {
   static void WorkerTakes() { g_SendFrameRequest = 0; }
 };
 
-// The emulated board as the connected device, its log cleared.
+// The emulated board with the default bus as the connected device, its log cleared.
 class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     BindUsbEntryPoints(emu::EntryPoints());
-    emu::ResetBoards();
+    emu::ResetBoards(emu::MakeDefaultPeer);
     emu::SetLatencyMs(0);
     g_DeviceNumber = 0;
     ASSERT_EQ(OpenUsbDevice(), 1);

@@ -136,7 +136,7 @@ TEST_F(UartTestOnBoard, WorkerExitTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    emu::ResetBoards();
+    emu::ResetBoards(emu::MakeDefaultPeer);
     emu::SetLatencyMs(0);
     ASSERT_EQ(OpenUsbDevice(), 1);
     boxes->Clear();

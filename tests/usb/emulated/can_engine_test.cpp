@@ -13,7 +13,7 @@
 
 #include "tests/usb/emulated/board_pipes_fixture.h"
 #include "usb/emulated/can_ecu_peer.h"
-#include "usb/emulated/mode_peers.h"
+#include "usb/emulated/default_peers.h"
 
 namespace vq::emu {
 namespace {

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "usb/emulated/default_peers.h"
+#include "usb/emulated/kline_peer.h"
+
 namespace vq::emu {
 namespace {
 
@@ -479,7 +482,26 @@ TEST(KLineEcuPeer, IgnoresFramesItCannotParse) {
   for (const Bytes& frame : cases) EXPECT_TRUE(KLineEcuPeer::AnswerRequest(frame).empty());
 }
 
+TEST_F(EmulatedBoardTest, ResetBoardsHandsEveryBoardAFreshPeerOfItsFactory) {
+  EXPECT_EQ(Board().Peer(), nullptr) << "without a factory the bus is silent";
+  int made = 0;
+  ResetBoards([&made] {
+    ++made;
+    return std::make_shared<KLineEcuPeer>();
+  });
+  const std::shared_ptr<BusPeer> first = Board().Peer();
+  ASSERT_NE(first, nullptr);
+  const size_t second = AttachBoard();
+  ASSERT_NE(Board(second).Peer(), nullptr);
+  EXPECT_NE(Board(second).Peer(), first);
+  EXPECT_EQ(made, 2);
+  ResetBoards();
+  EXPECT_EQ(Board().Peer(), nullptr);
+  EXPECT_EQ(Board(AttachBoard()).Peer(), nullptr);
+}
+
 TEST_F(EmulatedBoardTest, DefaultPeerAnswersInitialisationsOnTheBus) {
+  ResetBoards(MakeDefaultPeer);
   OpenPipes();
   const Bytes request = {0xC1, 0x33, 0xF1, 0x81, 0x66};
   const Bytes answer = {0xC3, 0xF1, 0x33, 0xC1, 0xEF, 0x8F, 0x26};

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tests/usb/emulated/board_pipes_fixture.h"
+#include "usb/emulated/default_peers.h"
+#include "usb/emulated/kline_peer.h"
 #include "usb/emulated/mode_peers.h"
 
 namespace vq::emu {
@@ -30,8 +32,13 @@ std::ostream& operator<<(std::ostream& os, const Frame& f) {
 
 uint8_t Sum(const Bytes& bytes) { return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u)); }
 
+// The UART nodes as the default bus chooses them.
 class UartPeersTest : public BoardPipesTest {
  protected:
+  void SetUp() override {
+    BoardPipesTest::SetUp();
+    Board().SetPeer(MakeDefaultPeer());
+  }
   void Start(uint8_t mode) { Write({0xB1, mode, 0x02, 0x00}); }
   // A frame into the UART engine's FIFO.
   void SendFrame(const Bytes& frame, uint8_t initKind = 0) {

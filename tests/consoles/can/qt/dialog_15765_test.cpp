@@ -29,7 +29,7 @@
 #include "tests/consoles/can/can_packets.h"
 #include "usb/emulated/can_ecu_peer.h"
 #include "usb/emulated/can_engine.h"
-#include "usb/emulated/mode_peers.h"
+#include "usb/emulated/default_peers.h"
 
 namespace vq::test {
 namespace {

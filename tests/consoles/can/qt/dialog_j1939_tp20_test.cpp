@@ -19,7 +19,7 @@
 #include "consoles/can/qt/dialog_j1939.h"
 #include "consoles/can/qt/dialog_tp20.h"
 #include "tests/consoles/can/qt/can_window_fixture.h"
-#include "usb/emulated/mode_peers.h"
+#include "usb/emulated/default_peers.h"
 
 namespace vq::test {
 namespace {

@@ -21,6 +21,7 @@
 #include "consoles/serial/qt/dialog_14230.h"
 #include "app/qt/qt_console_timers.h"
 #include "tests/consoles/serial/qt/uart_dialog_fixture.h"
+#include "usb/emulated/kline_peer.h"
 
 namespace vq::test {
 namespace {

@@ -73,6 +73,14 @@ TEST_F(UsbLoaderTest, EmulatedLibraryResolvesAllSevenAndAnswers) {
   g_CmdPacket[0] = CMD_GET_ID;
   ASSERT_EQ(WritePacket(1, g_CmdPacket), 1);
   EXPECT_EQ(ReadPacket(kIdentityTimeoutMs, kShortReplySize, g_ReplyPacket), 64);
+  // With the default bus on it: a 5-baud initialisation gets the K-line ECU's report.
+  const uint8_t init[] = {CMD_WRITE_DATA, kDataTargetFrameFifo, 0x02, 0x00, 0x00, 0x20};
+  ASSERT_EQ(WritePacket(sizeof init, init), 1);
+  const uint8_t poll[] = {CMD_POLL, 0x00, 0x04, 0x00};
+  ASSERT_EQ(WritePacket(sizeof poll, poll), 1);
+  ASSERT_GE(ReadPacket(kReplyTimeoutMs, sizeof g_ReplyPacket, g_ReplyPacket), 4);
+  EXPECT_EQ(g_ReplyPacket[1], 0x10);
+  EXPECT_EQ(g_ReplyPacket[2] | (g_ReplyPacket[3] << 8), 0x2007);
   CloseUsbDevice();
 
   FreeUsbLibrary();

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -286,6 +287,15 @@ void ControlBinder::BindOne(QWidget* control) {
     connect(button, &QAbstractButton::toggled, this, [this, id, button](bool checked) {
       if (!checked && IsExclusive(button)) return;
       Apply(sink_.OnClicked(id, checked));
+    });
+    // A click on the radio already chosen toggles nothing, yet the user clicked it, and its
+    // handler runs as on any click (showing its settings again). Every click (mouse, space bar,
+    // code) is pressed first, so the state at the press tells such a click apart.
+    auto chosenWhenPressed = std::make_shared<bool>(false);
+    connect(button, &QAbstractButton::pressed, this,
+            [button, chosenWhenPressed] { *chosenWhenPressed = button->isChecked(); });
+    connect(button, &QAbstractButton::clicked, this, [this, id, button, chosenWhenPressed](bool checked) {
+      if (checked && *chosenWhenPressed && IsExclusive(button)) Apply(sink_.OnClicked(id, true));
     });
   }
 }

@@ -205,6 +205,13 @@ TEST_F(CheckControlsTest, ClicksAndTogglesReachTheLogicOnceEach) {
   auto mouse = [this](int id) { return [this, id] { QTest::mouseClick(Button(id), Qt::LeftButton); }; };
   auto space = [this](int id) { return [this, id] { QTest::keyClick(Button(id), Qt::Key_Space); }; };
   auto toggle = [this](int id) { return [this, id] { ASSERT_TRUE(ToggleByAccessibility(Button(id))); }; };
+  auto pressWhileTheLogicChecks = [this](int id, int other) {
+    return [this, id, other] {
+      QTest::mousePress(Button(id), Qt::LeftButton);
+      binder_->Apply(UiUpdate().Check(other, true));
+      QTest::mouseRelease(Button(id), Qt::LeftButton);
+    };
+  };
   const struct {
     const char* what;
     std::function<void()> act;
@@ -225,6 +232,8 @@ TEST_F(CheckControlsTest, ClicksAndTogglesReachTheLogicOnceEach) {
       {"the chosen radio by the space bar", space(22), {{22, true}}, {10, 22, 30, 40}},
       {"a radio by the mouse", mouse(20), {{20, true}}, {10, 20, 30, 40}},
       {"a radio by the space bar", space(21), {{21, true}}, {10, 21, 30, 40}},
+      {"the chosen radio, replaced by the logic while pressed", pressWhileTheLogicChecks(21, 22), {{21, true}},
+       {10, 21, 30, 40}},
       {"toggle a grouped radio", toggle(31), {{31, true}}, {10, 21, 31, 40}},
       {"click the chosen grouped radio", click(31), {{31, true}}, {10, 21, 31, 40}},
       {"click a grouped radio", click(30), {{30, true}}, {10, 21, 30, 40}},

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -283,9 +284,18 @@ void ControlBinder::BindOne(QWidget* control) {
     // is chosen: the one it replaces is unchecked as part of that choice, and handlers that
     // re-check their own radio whatever the state must not hear that. Changes the logic applies
     // come with the group's signals blocked (Apply).
-    connect(button, &QAbstractButton::toggled, this, [this, id, button](bool checked) {
+    // A click on the radio already chosen toggles nothing, yet the user clicked it, and its
+    // handler runs as on any click (showing its settings again). Every click (mouse, space bar,
+    // code) is pressed first: a click with no toggle since its press is such a click.
+    auto toggledSincePress = std::make_shared<bool>(false);
+    connect(button, &QAbstractButton::pressed, this, [toggledSincePress] { *toggledSincePress = false; });
+    connect(button, &QAbstractButton::toggled, this, [this, id, button, toggledSincePress](bool checked) {
+      *toggledSincePress = true;
       if (!checked && IsExclusive(button)) return;
       Apply(sink_.OnClicked(id, checked));
+    });
+    connect(button, &QAbstractButton::clicked, this, [this, id, button, toggledSincePress](bool checked) {
+      if (checked && !*toggledSincePress && IsExclusive(button)) Apply(sink_.OnClicked(id, true));
     });
   }
 }

@@ -43,8 +43,8 @@ class ControlBinder : public QObject {
   // Connects the controls with these numbers (objectNames) under the root: line edits and
   // multi-line edits (change, focus loss), check boxes and radio buttons (a change of their check
   // state, whether a click or assistive technology's toggle made it; a radio of an exclusive
-  // group only when it is chosen), combo boxes (selection). Push buttons are the window's own
-  // business.
+  // group only when it is chosen, or clicked while chosen), combo boxes (selection). Push buttons
+  // are the window's own business.
   void Bind(const std::vector<int>& ids);
   // Binds every child whose objectName is a number and that is not a push button.
   void BindAll();

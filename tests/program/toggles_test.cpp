@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <sstream>
 #include <string>
@@ -111,6 +112,9 @@ TEST_F(TogglesTest, ToggledByAssistiveTechnologyEveryBoxAndRadioChangesTheConsol
       ASSERT_NE(twin, nullptr);
       const bool wasChecked = twin->isChecked();
       ASSERT_TRUE(ToggleByAccessibility(twin));
+      // The radio already chosen stays chosen (no toggle unchooses it); a click on it still runs
+      // its handler, so that twin is clicked as well.
+      if (qobject_cast<QRadioButton*>(twin) && wasChecked && twin->isChecked()) twin->click();
       button->click();
       if (twin->isChecked() != wasChecked) ++changed;
       EXPECT_EQ(WindowState(byToggle), WindowState(byClick));

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -195,11 +196,22 @@ class CheckControlsTest : public ::testing::Test {
 using Events = std::vector<std::pair<int, bool>>;
 
 // The accessibility interface's toggle (the one action of a check box or radio button) changes a
-// control's state without a click; it reaches the logic as a click does, once, and a radio chosen reports only itself (not the radio it replaced,
-// which the logic would otherwise take for a choice).
+// control's state without a click; it reaches the logic as a click (by mouse, space bar or code)
+// does, once, and a radio chosen reports only itself (not the radio it replaced, which the logic
+// would otherwise take for a choice). A click on the radio already chosen changes nothing on
+// screen but still reaches the logic, as every click does.
 TEST_F(CheckControlsTest, ClicksAndTogglesReachTheLogicOnceEach) {
   auto click = [this](int id) { return [this, id] { Button(id)->click(); }; };
+  auto mouse = [this](int id) { return [this, id] { QTest::mouseClick(Button(id), Qt::LeftButton); }; };
+  auto space = [this](int id) { return [this, id] { QTest::keyClick(Button(id), Qt::Key_Space); }; };
   auto toggle = [this](int id) { return [this, id] { ASSERT_TRUE(ToggleByAccessibility(Button(id))); }; };
+  auto pressWhileTheLogicChecks = [this](int id, int other) {
+    return [this, id, other] {
+      QTest::mousePress(Button(id), Qt::LeftButton);
+      binder_->Apply(UiUpdate().Check(other, true));
+      QTest::mouseRelease(Button(id), Qt::LeftButton);
+    };
+  };
   const struct {
     const char* what;
     std::function<void()> act;
@@ -209,13 +221,24 @@ TEST_F(CheckControlsTest, ClicksAndTogglesReachTheLogicOnceEach) {
       {"click the box", click(10), {{10, true}}, {10, 20, 30, 40}},
       {"toggle the box", toggle(10), {{10, false}}, {20, 30, 40}},
       {"toggle the box again", toggle(10), {{10, true}}, {10, 20, 30, 40}},
+      {"the box by the mouse", mouse(10), {{10, false}}, {20, 30, 40}},
+      {"the box by the space bar", space(10), {{10, true}}, {10, 20, 30, 40}},
       {"toggle a radio", toggle(21), {{21, true}}, {10, 21, 30, 40}},
       {"click a radio", click(22), {{22, true}}, {10, 22, 30, 40}},
       {"toggle the chosen radio", toggle(22), {}, {10, 22, 30, 40}},
-      {"toggle a grouped radio", toggle(31), {{31, true}}, {10, 22, 31, 40}},
-      {"click a grouped radio", click(30), {{30, true}}, {10, 22, 30, 40}},
-      {"toggle a lone radio off", toggle(40), {{40, false}}, {10, 22, 30}},
-      {"click a lone radio on", click(40), {{40, true}}, {10, 22, 30, 40}},
+      // A click on the radio already chosen toggles nothing, yet it is the user's click.
+      {"click the chosen radio", click(22), {{22, true}}, {10, 22, 30, 40}},
+      {"the chosen radio by the mouse", mouse(22), {{22, true}}, {10, 22, 30, 40}},
+      {"the chosen radio by the space bar", space(22), {{22, true}}, {10, 22, 30, 40}},
+      {"a radio by the mouse", mouse(20), {{20, true}}, {10, 20, 30, 40}},
+      {"a radio by the space bar", space(21), {{21, true}}, {10, 21, 30, 40}},
+      {"the chosen radio, replaced by the logic while pressed", pressWhileTheLogicChecks(21, 22), {{21, true}},
+       {10, 21, 30, 40}},
+      {"toggle a grouped radio", toggle(31), {{31, true}}, {10, 21, 31, 40}},
+      {"click the chosen grouped radio", click(31), {{31, true}}, {10, 21, 31, 40}},
+      {"click a grouped radio", click(30), {{30, true}}, {10, 21, 30, 40}},
+      {"toggle a lone radio off", toggle(40), {{40, false}}, {10, 21, 30}},
+      {"click a lone radio on", click(40), {{40, true}}, {10, 21, 30, 40}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);

@@ -29,6 +29,10 @@ TEST_F(UserDialogTest, ControlsAndChecksumOptions) {
   EXPECT_TRUE(Control<QRadioButton>(1106)->isChecked());
   EXPECT_FALSE(Control<QRadioButton>(1097)->isChecked());
   EXPECT_TRUE(Control<QCheckBox>(1023)->isChecked());
+  // The K1 shown opens with the L line on (CONB 0xFB); a click on it drops the L line, as K1 does.
+  Control<QRadioButton>(1106)->click();
+  EXPECT_FALSE(Control<QCheckBox>(1023)->isChecked());
+  EXPECT_EQ(console_->Logic().image.conb(), 0xF3);
   EXPECT_EQ(Control<QLineEdit>(1062)->text(), "C4");
   EXPECT_EQ(Control<QLineEdit>(1063)->text(), "01");
   EXPECT_EQ(Control<QComboBox>(1031)->currentText(), "010:Slow Init");

@@ -154,7 +154,8 @@ TEST_F(MonitorTest, RowsAcrossTheNumbersWrapOpenDistinctRecords) {
     full.startIndex = full.writeIndex = (sequence - 1) % kTraceCapacity;
     StoreTraceState(full);
     AppendRecords(40);  // data byte 2 is the append's position, 0..39
-    main_->OnTimer();
+    g_TraceTopRow = kTraceCapacity;
+    main_->RefreshTrace();  // the newest page
     ASSERT_EQ(List()->rowCount(), 47);
     std::set<int32_t> numbers;
     for (int row = 7; row < 47; ++row) {

@@ -9,12 +9,12 @@
 #include <QElapsedTimer>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "app/qt/main_dialog.h"
 #include "bench/can_bench_bus.h"
+#include "bench/qt/qt_bench_main.h"
 #include "app/qt/main_frame.h"
 #include "consoles/can/can_worker.h"
 #include "device/exchange_loop.h"
@@ -84,14 +84,4 @@ BENCHMARK(BM_MonitorRefreshAt10kFramesPerSecond)->UseManualTime()->Iterations(20
 }  // namespace
 }  // namespace vq
 
-// The application object lives on main's stack: it must be gone before Qt's own clean-up at exit
-// (a static one is destroyed after it, and the program crashed on the way out).
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vq::bench::RunQtBenchmarks(argc, argv); }

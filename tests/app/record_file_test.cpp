@@ -98,6 +98,17 @@ class RecordFileTest : public ::testing::Test {
     CommitTraceAppend();
   }
 
+  // A full ring whose oldest record is numbered `first`, as appends leave it: the state of a full
+  // ring about to number `first`, then a ring's worth of frames.
+  static void FillFullRing(int32_t first) {
+    TraceRingState state;
+    state.count = kTraceCapacity;
+    state.startIndex = state.writeIndex = (first - 1) % kTraceCapacity;
+    state.sequence = first;
+    StoreTraceState(state);
+    for (int32_t i = 0; i < kTraceCapacity; ++i) AppendFrame();
+  }
+
   static std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -233,24 +244,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadHeader{"SequenceZero", kRecordFileMagic, 0, 3, 3, 40, 0, 0},
                       BadHeader{"SequenceNegative", kRecordFileMagic, 0, 3, 3, 40, 0, INT32_MIN}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A full ring whose oldest record is numbered `first` and whose numbers follow each other from
-// there (across their wrap), each at index (n - 1) mod 100000, as appends leave it.
-void FillFullRing(int32_t first) {
-  TraceRingState state;
-  state.count = kTraceCapacity;
-  state.startIndex = state.writeIndex = (first - 1) % kTraceCapacity;
-  int32_t number = first;
-  for (int32_t row = 0; row < kTraceCapacity; ++row) {
-    MessageRecord& r = g_TraceRecords[TraceRowToIndex(state.startIndex, row)];
-    std::memset(&r, 0, sizeof r);
-    r.number = number;
-    r.direction = 1;
-    number = NextTraceNumber(number);
-  }
-  state.sequence = number;
-  StoreTraceState(state);
-}
 
 // The bytes of a .rec file with these ring fields and the first `count` records of `records`.
 std::string RecFileBytes(const TraceRingState& s, const MessageRecord* records) {

@@ -176,10 +176,11 @@ void CDialogMainA::OnTimer() {
   // reading it holds every record up to it.
   const int32_t sequence = g_TraceSequence.load(std::memory_order_acquire);
   if (sequence != g_TraceShownSequence) {
-    g_TraceTopRow.store(g_TraceCount.load());
+    const int32_t count = g_TraceCount.load();
+    g_TraceTopRow.store(count);
     list_->RefreshPage();
     g_TraceShownSequence = sequence;
-    SetScrollDescription(g_TraceCount.load(), g_TraceRowsPerPage.load(), g_TraceTopRow.load());
+    SetScrollDescription(count, g_TraceRowsPerPage.load(), g_TraceTopRow.load());
   }
   if (!running) {
     KillTraceTimer();

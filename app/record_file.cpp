@@ -63,6 +63,34 @@ bool HeaderIsValid(uint32_t magic, const TraceRingState& s) {
          s.topRow >= 0 && s.topRow <= s.count && s.sequence >= 1;
 }
 
+// The ring fields and numbers of a file agree with one of the two shapes a save writes: a ring
+// not yet full (start 0, records 1..count at indices 0..count-1, write index = count, sequence =
+// count + 1), or a full one (the oldest record at the start index, which is the write index, the
+// numbers following each other row by row, across their wrap, up to sequence - 1, so number n
+// sits at index (n - 1) mod 100000). Any other file would show slots holding old data, or have
+// the next record overwrite a row on show.
+bool RingIsAsSaved(const TraceRingState& s, const MessageRecord* records) {
+  if (s.count < kTraceCapacity) {
+    if (s.startIndex != 0 || s.writeIndex != s.count || s.sequence != s.count + 1) return false;
+    for (int32_t i = 0; i < s.count; ++i) {
+      if (records[i].number != i + 1) return false;
+    }
+    return true;
+  }
+  if (s.sequence <= kTraceCapacity || s.startIndex != s.writeIndex ||
+      s.startIndex != (s.sequence - 1) % kTraceCapacity) {
+    return false;
+  }
+  // Row by row from the oldest: each number follows the one before, and the newest is followed by
+  // the sequence.
+  int32_t number = records[s.startIndex].number;
+  for (int32_t row = 1; row < kTraceCapacity; ++row) {
+    number = NextTraceNumber(number);
+    if (records[TraceRowToIndex(s.startIndex, row)].number != number) return false;
+  }
+  return NextTraceNumber(number) == s.sequence;
+}
+
 class FileCloser {
  public:
   explicit FileCloser(int fd) : fd_(fd) {}
@@ -160,6 +188,7 @@ RecordFileResult LoadRecordFile(const std::string& path) {
   // Read everything first: the ring changes only once the whole file has been read.
   std::unique_ptr<MessageRecord[]> records(new MessageRecord[static_cast<size_t>(state.count)]);
   if (!ReadFully(fd, records.get(), recordBytes)) return RecordFileResult::kFormatError;
+  if (!RingIsAsSaved(state, records.get())) return RecordFileResult::kFormatError;
 
   std::memcpy(g_TraceRecords, records.get(), recordBytes);
   state.topRow = 0;

@@ -26,7 +26,11 @@ RecordFileResult SaveTextListing(const std::string& path);
 // Reads a .rec file into the ring: kOpenFailed when it cannot be opened, kFormatError when it is
 // no regular file (a FIFO, a device or a folder is refused before it is opened), or when the
 // header is outside the ring's limits (magic, count 0..100000, indices 0..99999, rows per page
-// 0..256, top row 0..count, sequence 1 or more) or the file is shorter than its count promises.
+// 0..256, top row 0..count, sequence 1 or more), when the file is shorter than its count
+// promises, or when its ring fields and record numbers are not one of the two shapes a save
+// writes (a ring not yet full: start 0, write index = count, sequence = count + 1, record i
+// numbered i + 1; a full ring: start = write = (sequence - 1) mod 100000, sequence above 100000,
+// the numbers following each other from the start index on up to sequence - 1).
 // Anything but kOk leaves the ring exactly as it was. On success the top row is set to 0.
 RecordFileResult LoadRecordFile(const std::string& path);
 

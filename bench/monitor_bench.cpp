@@ -1,5 +1,6 @@
-// The monitor's costs: one page refresh (the clamp plus the texts of every row of a 47-row page)
-// against the ring's size, and the .rec save/open and .txt export of a full ring.
+// The monitor's costs without Qt: the page's texts (the clamp plus the texts and colours of every
+// row of a 47-row page) against the ring's size, and the .rec save/open and .txt export of a full
+// ring. The list's real refresh, with its cells and repaint, is in bench/qt/monitor_qt_bench.cpp.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -39,8 +40,9 @@ TempDir& Dir() {
   return dir;
 }
 
-// A timer tick's refresh: jump to the newest page, then format all of its rows.
-void BM_MonitorPageRefresh(benchmark::State& state) {
+// The texts of a timer tick's page: jump to the newest page, then format all of its rows (no list
+// control: BM_MonitorQtRefresh and BM_MonitorQtRefreshAndRepaint measure the real refresh).
+void BM_MonitorPageTexts(benchmark::State& state) {
   FillRing(static_cast<int32_t>(state.range(0)));
   g_TraceRowsPerPage = RowsPerPageForHeight(800);  // 47
   size_t characters = 0;
@@ -65,7 +67,7 @@ void BM_MonitorPageRefresh(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(rows));
 }
 // A 10-record ring (10 rows), one exact page, and fuller rings up to the whole ring (47 rows each).
-BENCHMARK(BM_MonitorPageRefresh)->Arg(10)->Arg(47)->Arg(1000)->Arg(kTraceCapacity)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonitorPageTexts)->Arg(10)->Arg(47)->Arg(1000)->Arg(kTraceCapacity)->Unit(benchmark::kMicrosecond);
 
 void BM_MonitorSaveRec(benchmark::State& state) {
   FillRing(kTraceCapacity);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "consoles/can/can_worker.h"
 #include "device/exchange_loop.h"
 #include "device/trace_ring.h"
 
@@ -50,7 +51,7 @@ void RunRecordStep(benchmark::State& state, const WorkerHooks& hooks,
 }
 
 WorkerHooks WithEventHook() {
-  WorkerHooks hooks;
+  WorkerHooks hooks = CanWorkerHooks(kIso15765WorkerTexts);
   hooks.onEventRecord = [](ExchangeLoop&, MessageRecord& record, const uint8_t*) {
     benchmark::DoNotOptimize(record.data[0]);
     return RecordAction::kAppend;
@@ -67,14 +68,14 @@ WorkerHooks WithByteFrameHook() {
   return hooks;
 }
 
-// A full reply of 16 CAN frames, as the CAN workers receive them on a busy bus (no hook: the
-// ISO 15765 and J1939 workers).
+// A full reply of 16 CAN frames, as the CAN workers receive them on a busy bus: the CAN worker's
+// hooks, with its classification of every record (the ISO 15765 and J1939 workers).
 void BM_ReceiveEventRecords(benchmark::State& state) {
-  RunRecordStep(state, WorkerHooks{}, EventReply(16), 16);
+  RunRecordStep(state, CanWorkerHooks(kIso15765WorkerTexts), EventReply(16), 16);
 }
 BENCHMARK(BM_ReceiveEventRecords);
 
-// The same with a hook that looks at every record (TP2.0, the simulators).
+// The same with a hook that looks at every record before it is counted (the TP2.0 worker).
 void BM_ReceiveEventRecordsHooked(benchmark::State& state) {
   RunRecordStep(state, WithEventHook(), EventReply(16), 16);
 }

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -15,10 +16,13 @@
 
 namespace {
 
-// One event record appended per iteration, the way the workers append received CAN frames.
+// One event record appended per iteration, the way the exchange loop appends a received CAN frame:
+// the fields, the 16 bytes, and the rest of the 276-byte slot zeroed (a received record holds only
+// what was received), then the commit. The ring wraps many times over, as on a busy bus.
 void BM_TraceAppend(benchmark::State& state) {
   vq::ResetTrace();
   uint8_t event[16] = {0x1C, 0x1F, 0x00, 0x00, 0x08, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0};
+  constexpr size_t kAfterEvent = sizeof(vq::MessageRecord) - offsetof(vq::MessageRecord, data) - sizeof event;
   uint32_t time = 0;
   for (auto _ : state) {
     vq::MessageRecord& record = vq::BeginTraceAppend();
@@ -27,6 +31,7 @@ void BM_TraceAppend(benchmark::State& state) {
     record.busType = vq::kBusCan;
     record.info = 0;
     std::memcpy(record.data, event, sizeof event);
+    std::memset(record.data + sizeof event, 0, kAfterEvent);
     vq::CommitTraceAppend();
     benchmark::ClobberMemory();
   }

@@ -1,7 +1,5 @@
 #include "device/trace_ring.h"
 
-#include <limits>
-
 namespace vq {
 
 MessageRecord g_TraceRecords[kTraceCapacity];
@@ -47,19 +45,30 @@ MessageRecord& BeginTraceAppend() {
   return slot;
 }
 
+int32_t NextTraceNumber(int32_t sequence) {
+  if (sequence >= kTraceLastNumber) return sequence - (kTraceNumberCycle - 1);
+  return sequence + 1;
+}
+
+int64_t TraceAppendsBetween(int32_t from, int32_t to) {
+  if (to >= from) return static_cast<int64_t>(to) - from;
+  // Lower: either the numbers wrapped (they start again above the capacity) or the trace was
+  // emptied and counts from 1 again.
+  if (to <= kTraceCapacity) return -1;
+  return static_cast<int64_t>(to) + kTraceNumberCycle - from;
+}
+
 void CommitTraceAppend() {
-  // A sequence loaded from a file may stand near the top of int32; it then stops counting
-  // instead of overflowing.
-  int32_t sequence = g_TraceSequence.load(std::memory_order_relaxed);
-  if (sequence < std::numeric_limits<int32_t>::max()) ++sequence;
+  const int32_t sequence = NextTraceNumber(g_TraceSequence.load(std::memory_order_relaxed));
   int32_t writeIndex = g_TraceWriteIndex.load(std::memory_order_relaxed) + 1;
   int32_t count = g_TraceCount.load(std::memory_order_relaxed) + 1;
   if (writeIndex >= kTraceCapacity) writeIndex = 0;
-  g_TraceSequence.store(sequence, std::memory_order_relaxed);
   g_TraceWriteIndex.store(writeIndex, std::memory_order_relaxed);
   if (sequence > kTraceCapacity) g_TraceStartIndex.store(writeIndex, std::memory_order_relaxed);
   if (count > kTraceCapacity) count = kTraceCapacity;
   g_TraceCount.store(count, std::memory_order_release);
+  // Last: a reader that sees the new number also sees the record and the indices that hold it.
+  g_TraceSequence.store(sequence, std::memory_order_release);
 }
 
 int32_t TraceRowToIndex(int32_t row) {

@@ -1,8 +1,9 @@
 // The trace: every frame sent and received on any bus becomes one MessageRecord in one ring of
 // the newest 100000 records. One thread appends at a time (the running worker, or the
 // user-interface thread while no worker runs); the user-interface thread reads while a worker
-// appends. An append fills the slot first and publishes the count last (release); a reader loads
-// the count first (acquire), so it never sees a half-written new row.
+// appends. An append fills the slot first, then publishes the count (release) and last the next
+// record number (release); a reader loads the count first (acquire), so it never sees a
+// half-written new row, and one that loads the number first (acquire) sees everything up to it.
 #pragma once
 
 #include <atomic>
@@ -42,6 +43,14 @@ static_assert(offsetof(MessageRecord, spare) == 275, "record layout");
 constexpr int32_t kTraceCapacity = 100000;
 constexpr int32_t kMaxRowsPerPage = 256;
 
+// Record numbers. A .rec file holds them as int32, so they cannot count for ever: after
+// kTraceLastNumber the next record is numbered kTraceCapacity + 1 again. The step back is a
+// multiple of the capacity, so record n still sits at ring index (n - 1) mod 100000, and the
+// numbers go on above the capacity, so the start index keeps following the write index.
+constexpr int32_t kTraceLastNumber = 2147400000;
+constexpr int32_t kTraceNumberCycle = kTraceLastNumber - kTraceCapacity;
+static_assert(kTraceNumberCycle % kTraceCapacity == 0, "numbers keep their ring index");
+
 extern MessageRecord g_TraceRecords[kTraceCapacity];
 
 // The six ring integers, in the order a .rec file stores them.
@@ -66,6 +75,13 @@ void StoreTraceState(const TraceRingState& state);
 
 // Count 0, top row 0, both indices 0, sequence 1; the rows per page keeps its value.
 void ResetTrace();
+
+// The number that follows `sequence`: kTraceCapacity + 1 after kTraceLastNumber. A sequence above
+// kTraceLastNumber (from a file saved before numbers wrapped) steps back by the same cycle.
+int32_t NextTraceNumber(int32_t sequence);
+// How many records were appended between the moments the sequence stood at `from` and at `to`,
+// across the wrap; -1 when `to` cannot follow `from` without a reset of the trace in between.
+int64_t TraceAppendsBetween(int32_t from, int32_t to);
 
 // Appending: take the slot, fill the fields the writer states (number and the rest are kept as
 // the slot held them until then), then commit. The slot's number is set by BeginTraceAppend.

@@ -40,7 +40,91 @@ class LabelWriter {
   std::vector<std::pair<int, int>> rows_;  // y, right end of the last label written there
 };
 
+// Collects the pixels of a polyline column by column (x never decreases): the column being
+// walked keeps its y extent. A column left with a single pixel joins the horizontal run at that
+// y; one left with a vertical extent joins the block of neighbouring columns with the same extent.
+class ColumnReducer {
+ public:
+  explicit ColumnReducer(std::vector<WaveRect>& out) : out_(out) {}
+
+  void Point(int x, int y) {
+    if (open_ && x < x_) End();
+    if (!open_) {
+      open_ = true;
+      x_ = x;
+      low_ = high_ = y;
+      return;
+    }
+    if (x == x_) {
+      low_ = std::min(low_, y);
+      high_ = std::max(high_, y);
+      return;
+    }
+    // A horizontal line from the column being walked to x (a polyline's lines are axis-aligned;
+    // were one not, its pixels between the end points would be left out).
+    FlushColumn();
+    if (x > x_ + 1) Extend(run_, {x_ + 1, y, x - 1, y});
+    x_ = x;
+    low_ = high_ = y;
+  }
+
+  void End() {
+    if (!open_) return;
+    FlushColumn();
+    Emit(run_);
+    Emit(block_);
+    open_ = false;
+  }
+
+ private:
+  struct Pending {
+    bool open = false;
+    WaveRect rect;
+  };
+
+  void FlushColumn() {
+    if (low_ == high_) {
+      Extend(run_, {x_, low_, x_, low_});
+    } else {
+      Extend(block_, {x_, low_, x_, high_});
+    }
+  }
+  // Joins `r` to the pending rectangle when it continues it to the right with the same rows;
+  // otherwise the pending one is done and `r` takes its place.
+  void Extend(Pending& pending, const WaveRect& r) {
+    if (pending.open && pending.rect.top == r.top && pending.rect.bottom == r.bottom &&
+        pending.rect.right + 1 >= r.left) {
+      pending.rect.right = std::max(pending.rect.right, r.right);
+      return;
+    }
+    Emit(pending);
+    pending.open = true;
+    pending.rect = r;
+  }
+  void Emit(Pending& pending) {
+    if (pending.open) out_.push_back(pending.rect);
+    pending.open = false;
+  }
+
+  std::vector<WaveRect>& out_;
+  bool open_ = false;
+  int x_ = 0, low_ = 0, high_ = 0;  // the column being walked
+  Pending run_;                     // single pixels at one y
+  Pending block_;                   // columns with one vertical extent
+};
+
 }  // namespace
+
+std::vector<WaveRect> ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines) {
+  std::vector<WaveRect> rects;
+  ColumnReducer reducer(rects);
+  for (const std::vector<WavePoint>& line : polylines) {
+    if (line.size() < 2) continue;  // a lone point draws nothing
+    for (const WavePoint& p : line) reducer.Point(p.x, p.y);
+    reducer.End();
+  }
+  return rects;
+}
 
 WaveGeometry MakeWaveGeometry(int right, int bottom) {
   WaveGeometry g;
@@ -213,6 +297,7 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
     ++j;
   }
   pic.visibleEdges = j;
+  pic.waveRects = ReduceToPixelColumns(pic.polylines);
   if (first + j >= count) {
     pic.endOfCapture = true;
     const int laneHigh = 10 + 70 * lane;

@@ -13,7 +13,10 @@
 // (dashes at the start of that lane, then x = 55). Edges that share one pixel column are drawn as
 // one vertical line, found by binary search in the capture's running time, and of the labels that
 // would overlap in a row only the first is written: what a paint costs depends on the pixels shown,
-// not on how many stamps the buffer holds.
+// not on how many stamps the buffer holds. For drawing, the wave's polylines are reduced to what
+// each pixel column shows: one vertical extent per column, one rectangle for neighbouring columns
+// with the same extent and one horizontal line for a run of columns at one level, so a dense
+// capture costs at most one short line per column, and a lane full of edges one rectangle.
 #pragma once
 
 #include <cstdint>
@@ -68,11 +71,28 @@ struct WaveParams {
   LogicTiming timing;
 };
 
+// A rectangle of pixels, its right and bottom ones included: one pixel high or wide it is a line.
+struct WaveRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// The pixels a set of axis-aligned polylines covers (each line with both its end points), column
+// by column: a column that several edges share is one vertical extent (from the lowest to the
+// highest y it covers); neighbouring columns with the same extent make one rectangle, and
+// neighbouring columns covering one pixel at the same y one horizontal line. No two rectangles
+// share a pixel column of a lane as vertical extents. The points of a polyline go left to right
+// (x never decreases); a polyline of a single point draws nothing.
+std::vector<WaveRect> ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines);
+
 struct WavePicture {
   WaveGeometry geometry;
   bool hasWave = false;  // two stamps or more
   int leadInY = 22;      // yellow lead-in (5, y)-(55, y): 22 at the capture's start, else 10
-  std::vector<std::vector<WavePoint>> polylines;  // cyan
+  std::vector<std::vector<WavePoint>> polylines;  // cyan: the wave's path, lane by lane
+  std::vector<WaveRect> waveRects;                // the same pixels, as the view draws them
   std::vector<WaveLine> dashes;                   // cyan: a shortened interval
   std::vector<WaveLabel> labels;                  // white
   bool endOfCapture = false;  // the capture ends on screen

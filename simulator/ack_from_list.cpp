@@ -52,21 +52,16 @@ constexpr int kJ1850MaxFrame = 12;
 }  // namespace
 
 int32_t TraceIndexOfNumber(int64_t number) {
-  const TraceRingState state = LoadTraceState();
-  const int32_t count = std::clamp<int32_t>(state.count, 0, kTraceCapacity);
-  if (count == 0 || number < 1 || number > INT32_MAX) return -1;
-  // Records are numbered in the order they were appended, so the oldest row holds
-  // sequence - count; a ring read from a file may number otherwise, so fall back to a search.
-  const int64_t row = number - (static_cast<int64_t>(state.sequence) - count);
-  if (row >= 0 && row < count) {
-    const int32_t index = TraceRowToIndex(state.startIndex, static_cast<int32_t>(row));
-    if (g_TraceRecords[index].number == number) return index;
-  }
-  for (int32_t r = 0; r < count; ++r) {
-    const int32_t index = TraceRowToIndex(state.startIndex, r);
-    if (g_TraceRecords[index].number == number) return index;
-  }
-  return -1;
+  // Record n sits at ring index (n - 1) mod 100000, also once the ring is full and after the
+  // numbers wrapped (an opened file keeps that too), so one look at that slot tells whether the
+  // ring holds it. A ring not yet full holds indices 0..count-1 only: the slots beyond keep
+  // records from before the last Empty Item.
+  if (number < 1 || number > INT32_MAX) return -1;
+  const int32_t count = std::clamp<int32_t>(g_TraceCount.load(std::memory_order_acquire), 0, kTraceCapacity);
+  const auto index = static_cast<int32_t>((number - 1) % kTraceCapacity);
+  if (count < kTraceCapacity && index >= count) return -1;
+  if (g_TraceRecords[index].number != number) return -1;
+  return index;
 }
 
 UiUpdate AckFromList::OnInitDialog() {

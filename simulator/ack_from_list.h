@@ -40,7 +40,8 @@ extern const char* const kFrameTooLong;      // a length past what the record ho
 }  // namespace ack_from_list_texts
 
 // The ring index of the record numbered `number`, or -1 when the ring does not hold it (never
-// appended, or overwritten after the ring wrapped).
+// appended, or overwritten after the ring wrapped). One look at the number's own slot: a range of
+// SNs is looked up in time linear in its length, whatever the ring holds.
 int32_t TraceIndexOfNumber(int64_t number);
 
 class AckFromList : public ControlEventSink {

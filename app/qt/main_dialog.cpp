@@ -20,7 +20,7 @@
 
 namespace vq {
 
-int32_t g_TraceShownCount = 0;
+int32_t g_TraceShownSequence = 1;
 
 namespace {
 
@@ -69,7 +69,7 @@ CDialogMainA::CDialogMainA(QWidget* parent) : QWidget(parent) {
   connect(traceTimer_, &QTimer::timeout, this, &CDialogMainA::OnTimer);
 
   ResetTrace();
-  g_TraceShownCount = 0;
+  g_TraceShownSequence = g_TraceSequence.load();
 }
 
 CDialogMainA::~CDialogMainA() {
@@ -169,14 +169,21 @@ void CDialogMainA::KillTraceTimer() {
 bool CDialogMainA::TraceTimerActive() const { return traceTimer_->isActive(); }
 
 void CDialogMainA::OnTimer() {
-  const int32_t count = g_TraceCount.load();
-  if (count != g_TraceShownCount) {
+  // The run flag first: once it reads clear, every record the worker appended is visible below,
+  // so the tick that stops the timer still shows the last of them.
+  const bool running = g_ProtocolRunning.load() != 0;
+  // New records are told by their numbers, not by the count, which stops at 100000 once the ring
+  // is full. The number is published after its record and indices, so the page built after
+  // reading it holds every record up to it.
+  const int32_t sequence = g_TraceSequence.load(std::memory_order_acquire);
+  if (sequence != g_TraceShownSequence) {
+    const int32_t count = g_TraceCount.load();
     g_TraceTopRow.store(count);
     list_->RefreshPage();
-    g_TraceShownCount = count;
+    g_TraceShownSequence = sequence;
     SetScrollDescription(count, g_TraceRowsPerPage.load(), g_TraceTopRow.load());
   }
-  if (!g_ProtocolRunning.load()) {
+  if (!running) {
     KillTraceTimer();
     // The worker may have ended by itself: join it once it has returned, and let every console
     // whose window exists refresh its buttons and stop its own timers. All of them, not only the
@@ -203,9 +210,9 @@ void CDialogMainA::SetScrollDescription(int32_t maximum, int32_t page, int32_t p
 
 void CDialogMainA::RefreshTrace() {
   list_->RefreshPage();
-  // The list now shows this count: after Empty Item the first records of a new run must count as
-  // new even when there are as many as the list showed before.
-  g_TraceShownCount = g_TraceCount.load();
+  // The list now shows the ring as it is: after Empty Item or Open File only records appended
+  // later count as new.
+  g_TraceShownSequence = g_TraceSequence.load(std::memory_order_acquire);
   SetScrollDescription(g_TraceCount.load(), g_TraceRowsPerPage.load(), g_TraceTopRow.load());
 }
 

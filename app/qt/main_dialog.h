@@ -27,8 +27,10 @@ class CDialogMainA;
 class CListMessage;
 class ConsoleDialog;
 
-// The record count the list timer showed last (user-interface thread only).
-extern int32_t g_TraceShownCount;
+// The number of the record that was to come next when the list last showed the newest page
+// (g_TraceSequence then; user-interface thread only). It goes on moving once the ring is full,
+// when the count stays at 100000.
+extern int32_t g_TraceShownSequence;
 
 // The list timer's id and period.
 constexpr int kTraceTimerId = 1;
@@ -79,8 +81,9 @@ class CDialogMainA : public QWidget, public ConsoleHost {
   void SetTraceTimer() override;
   void KillTraceTimer();
   bool TraceTimerActive() const;
-  // One tick of the list timer: jumps to the newest page when the count changed; when the run
-  // flag is clear, stops the timer, joins the finished worker and tells every existing console.
+  // One tick of the list timer: jumps to the newest page when anything was appended since the
+  // last tick (full ring included); when the run flag is clear, stops the timer, joins the
+  // finished worker and tells every existing console.
   void OnTimer();
   int m_TraceTimerId = 0;
 

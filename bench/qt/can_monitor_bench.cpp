@@ -9,12 +9,12 @@
 #include <QElapsedTimer>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "app/qt/main_dialog.h"
 #include "bench/can_bench_bus.h"
+#include "bench/qt/qt_bench_main.h"
 #include "app/qt/main_frame.h"
 #include "consoles/can/can_worker.h"
 #include "device/exchange_loop.h"
@@ -47,11 +47,6 @@ class RateNode : public emu::CanNode {
 };
 
 void BM_MonitorRefreshAt10kFramesPerSecond(benchmark::State& state) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "vq_qt_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
   ScopedMessageBoxRecorder boxes;
 
   if (!bench::OpenCanBus(emu::kDefaultLatencyMs, {std::make_shared<RateNode>(10000.0)})) {
@@ -66,16 +61,16 @@ void BM_MonitorRefreshAt10kFramesPerSecond(benchmark::State& state) {
   CDialogMainA& main = *frame->MainDialog();
   StartWorker([] { return RunExchangeLoop(CanWorkerHooks(kIso15765WorkerTexts)); });
 
-  int32_t records = 0;
+  int64_t records = 0;
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const int32_t before = g_TraceShownCount;
+    const int32_t before = g_TraceShownSequence;
     QElapsedTimer timer;
     timer.start();
     main.OnTimer();
     QCoreApplication::processEvents();  // the repaint the refresh asked for
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) * 1e-9);
-    records += g_TraceShownCount - before;
+    records += TraceAppendsBetween(before, g_TraceShownSequence);
   }
   state.counters["records_per_tick"] = static_cast<double>(records) / static_cast<double>(state.iterations());
 
@@ -88,3 +83,5 @@ BENCHMARK(BM_MonitorRefreshAt10kFramesPerSecond)->UseManualTime()->Iterations(20
 
 }  // namespace
 }  // namespace vq
+
+int main(int argc, char** argv) { return vq::bench::RunQtBenchmarks(argc, argv); }

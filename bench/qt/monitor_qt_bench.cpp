@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QHeaderView>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "device/frame_layouts.h"
 #include "device/trace_ring.h"
 #include "bench/mixed_trace.h"
+#include "bench/qt/qt_bench_main.h"
 
 namespace vq {
 namespace {
@@ -72,12 +72,4 @@ BENCHMARK(BM_MonitorQtRefreshAndRepaint)->ArgName("fullRing")->Arg(0)->Arg(1)->U
 }  // namespace
 }  // namespace vq
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vq::bench::RunQtBenchmarks(argc, argv); }

@@ -1,7 +1,8 @@
 #include "consoles/serial/kw1281_block.h"
 
 #include <algorithm>
-#include <climits>
+
+#include "device/trace_ring.h"
 
 namespace vq {
 
@@ -27,9 +28,11 @@ void Kw1281KeepAliveWait::Sent(int32_t sequence) {
 
 bool Kw1281KeepAliveWait::Blocks(int32_t sequence) {
   if (!pending_) return false;
-  // Waiting while fewer than two records followed the mark. A number below the mark (the trace
-  // was emptied) or one that can rise no further ends the wait, so a Send is never refused for good.
-  const bool waiting = sequence >= mark_ && static_cast<int64_t>(sequence) - mark_ < 2 && sequence != INT32_MAX;
+  // Waiting while fewer than two records followed the mark, counted across the numbers' wrap. A
+  // number that cannot follow the mark (the trace was emptied) ends the wait, so a Send is never
+  // refused for good.
+  const int64_t appended = TraceAppendsBetween(mark_, sequence);
+  const bool waiting = appended >= 0 && appended < 2;
   if (!waiting) pending_ = false;
   return waiting;
 }

@@ -22,7 +22,7 @@ uint8_t Kw1281LenByte(size_t dataLength);
 std::vector<uint8_t> Kw1281Block(uint8_t counter, const std::vector<uint8_t>& data);
 
 // A Send right after a keep-alive block waits until the trace has grown by two records (the block
-// and its answer). The mark is taken from a counter that keeps rising while the ring is full (the
+// and its answer). The mark is taken from a counter that keeps moving while the ring is full (the
 // trace's record number), not from the ring's count, which stops at its capacity.
 class Kw1281KeepAliveWait {
  public:

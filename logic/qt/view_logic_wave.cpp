@@ -2,12 +2,26 @@
 
 #include <QPainter>
 #include <QPaintEvent>
-#include <QPolygon>
 #include <QResizeEvent>
+
+#include <algorithm>
+#include <cstring>
 
 #include "logic/logic_analyser.h"
 
 namespace vq {
+
+namespace {
+
+// One device pixel wide whatever the scale factor of the screen: a scaled pen would be stroked
+// as a polygon on a high-density screen.
+QPen CosmeticPen(const QColor& color, Qt::PenStyle style = Qt::SolidLine) {
+  QPen pen(color, 1, style);
+  pen.setCosmetic(true);
+  return pen;
+}
+
+}  // namespace
 
 CViewLogicWave::CViewLogicWave(LogicAnalyser& analyser, QWidget* parent)
     : QWidget(parent), analyser_(analyser) {
@@ -28,6 +42,53 @@ void CViewLogicWave::paintEvent(QPaintEvent*) {
   Draw(painter);
 }
 
+void CViewLogicWave::DrawWave(QPainter& painter, const std::vector<WaveRect>& rects, const QColor& color) {
+  // The rectangles the layout reduced the wave to (one vertical extent per pixel column) have
+  // their pixels written straight into a layer, which is then drawn over the grid and bands in one
+  // go, the rows that hold any of them only. A dense capture has an edge in almost every column:
+  // tens of thousands of short lines through the painter cost several times more than writing
+  // their pixels (about 0.3 us a line), and a layer costs the same on a high-density screen.
+  if (waveLayer_.size() != size()) {
+    waveLayer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    waveLayer_.fill(Qt::transparent);
+  }
+  const int width = waveLayer_.width();
+  const int height = waveLayer_.height();
+  if (width == 0 || height == 0) return;
+  std::vector<bool> rowUsed(static_cast<size_t>(height), false);
+  auto clipped = [width, height](const WaveRect& r) {
+    return QRect(QPoint(std::max(r.left, 0), std::max(r.top, 0)),
+                 QPoint(std::min(r.right, width - 1), std::min(r.bottom, height - 1)));
+  };
+  for (const WaveRect& r : rects) {
+    const QRect c = clipped(r);
+    for (int y = c.top(); y <= c.bottom(); ++y) rowUsed[static_cast<size_t>(y)] = true;
+  }
+  for (int y = 0; y < height; ++y) {
+    if (rowUsed[static_cast<size_t>(y)]) std::memset(waveLayer_.scanLine(y), 0, static_cast<size_t>(waveLayer_.bytesPerLine()));
+  }
+  const QRgb pixel = qPremultiply(color.rgba());
+  for (const WaveRect& r : rects) {
+    const QRect c = clipped(r);
+    if (c.isEmpty()) continue;
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(waveLayer_.scanLine(y));
+      std::fill(line + c.left(), line + c.right() + 1, pixel);
+    }
+  }
+  for (int y = 0; y < height;) {
+    if (!rowUsed[static_cast<size_t>(y)]) {
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end + 1 < height && rowUsed[static_cast<size_t>(end + 1)]) ++end;
+    const QRect band(0, y, width, end - y + 1);
+    painter.drawImage(band, waveLayer_, band);
+    y = end + 1;
+  }
+}
+
 void CViewLogicWave::Draw(QPainter& painter) {
   const int right = width();
   const int bottom = height();
@@ -37,15 +98,15 @@ void CViewLogicWave::Draw(QPainter& painter) {
 
   // Grid: the lanes' start and end (dotted), a dashed line every 50 pixels.
   const QColor magenta(200, 80, 190);
-  painter.setPen(QPen(magenta, 1, Qt::DotLine));
+  painter.setPen(CosmeticPen(magenta, Qt::DotLine));
   painter.drawLine(5, 0, 5, bottom);
-  painter.setPen(QPen(QColor(130, 130, 130), 1, Qt::DashLine));
+  painter.setPen(CosmeticPen(QColor(130, 130, 130), Qt::DashLine));
   for (int x = 55; x <= right; x += 50) painter.drawLine(x, 0, x, bottom);
-  painter.setPen(QPen(magenta, 1, Qt::DotLine));
+  painter.setPen(CosmeticPen(magenta, Qt::DotLine));
   painter.drawLine(g.laneEnd + 1, 0, g.laneEnd + 1, bottom);
 
   // The bands under the byte labels.
-  painter.setPen(QPen(QColor(150, 150, 150), 1));
+  painter.setPen(CosmeticPen(QColor(150, 150, 150)));
   painter.setBrush(QColor(80, 80, 80));
   painter.drawRect(QRect(QPoint(4, 45), QPoint(right - 1, 70)));
   for (int top = 115; top <= bottom; top += 70) {
@@ -56,30 +117,37 @@ void CViewLogicWave::Draw(QPainter& painter) {
 
   const QColor yellow(255, 255, 0);
   const QColor cyan(0, 255, 255);
-  painter.setPen(QPen(yellow, 1));
+  painter.setPen(CosmeticPen(yellow));
   painter.drawLine(5, pic.leadInY, 55, pic.leadInY);
 
-  painter.setPen(QPen(cyan, 1));
-  QPolygon polygon;
-  for (const std::vector<WavePoint>& line : pic.polylines) {
-    if (line.size() < 2) continue;
-    polygon.resize(static_cast<int>(line.size()));
-    for (size_t i = 0; i < line.size(); ++i) polygon.setPoint(static_cast<int>(i), line[i].x, line[i].y);
-    painter.drawPolyline(polygon);
-  }
+  DrawWave(painter, pic.waveRects, cyan);
+  painter.setPen(CosmeticPen(cyan));
   for (const WaveLine& d : pic.dashes) painter.drawLine(d.from.x, d.from.y, d.to.x, d.to.y);
   if (pic.endOfCapture) {
     painter.drawLine(pic.endTick.from.x, pic.endTick.from.y, pic.endTick.to.x, pic.endTick.to.y);
-    painter.setPen(QPen(yellow, 1));
+    painter.setPen(CosmeticPen(yellow));
     painter.drawLine(pic.endLine.from.x, pic.endLine.from.y, pic.endLine.to.x, pic.endLine.to.y);
   }
 
-  // Labels: the position is the text's top-left corner.
+  // Labels: the position is the text's top-left corner. The few distinct texts (byte values, gaps)
+  // are laid out once and kept while the font stays the same.
   painter.setPen(Qt::white);
+  constexpr size_t kKeptLabelTexts = 2048;  // gaps of many lengths must not grow it for ever
+  if (labelFont_ != painter.font() || labelTexts_.size() > kKeptLabelTexts) {
+    labelFont_ = painter.font();
+    labelTexts_.clear();
+  }
   const int ascent = painter.fontMetrics().ascent();
   for (const WaveLabel& label : pic.labels) {
     if (label.y > bottom || label.y + ascent < 0) continue;
-    painter.drawText(label.x, label.y + ascent, QString::fromStdString(label.text));
+    auto text = labelTexts_.find(label.text);
+    if (text == labelTexts_.end()) {
+      QStaticText laidOut(QString::fromStdString(label.text));
+      laidOut.setTextFormat(Qt::PlainText);
+      laidOut.prepare(QTransform(), painter.font());
+      text = labelTexts_.emplace(label.text, laidOut).first;
+    }
+    painter.drawStaticText(label.x, label.y, text->second);
   }
 }
 

@@ -3,11 +3,19 @@
 // owns the analyser and scrolls it.
 #pragma once
 
+#include <QFont>
+#include <QImage>
+#include <QStaticText>
 #include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace vq {
 
 class LogicAnalyser;
+struct WaveRect;
 
 class CViewLogicWave : public QWidget {
   Q_OBJECT
@@ -27,7 +35,13 @@ class CViewLogicWave : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The wave's pixel rectangles, written into a layer that is then drawn in one go.
+  void DrawWave(class QPainter& painter, const std::vector<WaveRect>& rects, const QColor& color);
+
   LogicAnalyser& analyser_;
+  QImage waveLayer_;  // the wave's pixels, kept between paints
+  QFont labelFont_;   // the font the kept label texts were laid out in
+  std::map<std::string, QStaticText> labelTexts_;
 };
 
 }  // namespace vq

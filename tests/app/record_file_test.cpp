@@ -98,6 +98,17 @@ class RecordFileTest : public ::testing::Test {
     CommitTraceAppend();
   }
 
+  // A full ring whose oldest record is numbered `first`, as appends leave it: the state of a full
+  // ring about to number `first`, then a ring's worth of frames.
+  static void FillFullRing(int32_t first) {
+    TraceRingState state;
+    state.count = kTraceCapacity;
+    state.startIndex = state.writeIndex = (first - 1) % kTraceCapacity;
+    state.sequence = first;
+    StoreTraceState(state);
+    for (int32_t i = 0; i < kTraceCapacity; ++i) AppendFrame();
+  }
+
   static std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -233,6 +244,88 @@ INSTANTIATE_TEST_SUITE_P(
                       BadHeader{"SequenceZero", kRecordFileMagic, 0, 3, 3, 40, 0, 0},
                       BadHeader{"SequenceNegative", kRecordFileMagic, 0, 3, 3, 40, 0, INT32_MIN}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The bytes of a .rec file with these ring fields and the first `count` records of `records`.
+std::string RecFileBytes(const TraceRingState& s, const MessageRecord* records) {
+  std::string bytes = Le32(kRecordFileMagic) + Le32(s.startIndex) + Le32(s.writeIndex) +
+                      Le32(s.count) + Le32(s.rowsPerPage) + Le32(s.topRow) + Le32(s.sequence);
+  bytes.append(reinterpret_cast<const char*>(records), static_cast<size_t>(s.count) * sizeof(MessageRecord));
+  return bytes;
+}
+
+// A save writes one of two shapes: a ring not yet full, or a full one. Both open, also once the
+// numbers have wrapped; a file whose ring fields or numbers disagree with both is refused with
+// the ring unchanged.
+TEST_F(RecordFileTest, OnlyTheTwoShapesASaveWritesOpen) {
+  const std::string path = PathOf("shape.rec");
+  for (int i = 0; i < 3; ++i) AppendFrame();
+  g_TraceRowsPerPage = 40;
+  const RingCopy notFull = [] {
+    RingCopy c;
+    c.Take();
+    return c;
+  }();
+  // A full ring whose numbers wrap on its way: ten appends before the last number, ten after.
+  FillFullRing(kTraceLastNumber - kTraceCapacity + 1 - 10);
+  for (int i = 0; i < 20; ++i) AppendFrame();
+  ASSERT_EQ(g_TraceSequence.load(), kTraceCapacity + 11);
+  const RingCopy wrapped = [] {
+    RingCopy c;
+    c.Take();
+    return c;
+  }();
+
+  for (const RingCopy* ring : {&notFull, &wrapped}) {
+    ring->Put();
+    ASSERT_EQ(SaveRecordFile(path), RecordFileResult::kOk);
+    ResetTrace();
+    AppendFrame(1);
+    ASSERT_EQ(LoadRecordFile(path), RecordFileResult::kOk) << ring->state.count;
+    EXPECT_TRUE(ring->Matches()) << ring->state.count;
+  }
+
+  struct Crafted {
+    const char* name;
+    const RingCopy* ring;
+    void (*change)(TraceRingState&, MessageRecord*);
+  };
+  const Crafted crafted[] = {
+      // Not full: rows beyond the count would show slots holding old data.
+      {"start 5 with count 2", &notFull, [](TraceRingState& s, MessageRecord*) {
+         s.count = s.writeIndex = 2;
+         s.sequence = 3;
+         s.startIndex = 5;
+       }},
+      // Not full: the next record would overwrite row 0.
+      {"write 0 with count 3", &notFull, [](TraceRingState& s, MessageRecord*) { s.writeIndex = 0; }},
+      {"sequence not count + 1", &notFull, [](TraceRingState& s, MessageRecord*) { s.sequence = 9; }},
+      {"record 2 numbered 7", &notFull, [](TraceRingState&, MessageRecord* r) { r[1].number = 7; }},
+      // Full: the start must be the write index, and both follow the sequence.
+      {"full, start beside write", &wrapped, [](TraceRingState& s, MessageRecord*) { s.startIndex += 1; }},
+      {"full, both indices off the sequence", &wrapped,
+       [](TraceRingState& s, MessageRecord*) { s.startIndex = s.writeIndex = 0; }},
+      {"full, sequence one on", &wrapped, [](TraceRingState& s, MessageRecord*) { s.sequence += 1; }},
+      {"full, one number out of order", &wrapped,
+       [](TraceRingState& s, MessageRecord* r) { r[TraceRowToIndex(s.startIndex, 500)].number += 1; }},
+      {"full, sequence within the capacity", &wrapped, [](TraceRingState& s, MessageRecord* r) {
+         s.sequence = kTraceCapacity;
+         s.startIndex = s.writeIndex = kTraceCapacity - 1;
+         for (int32_t i = 0; i < kTraceCapacity; ++i) r[i].number = i + 1;
+       }},
+  };
+  for (const Crafted& c : crafted) {
+    TraceRingState state = c.ring->state;
+    std::vector<MessageRecord> records(c.ring->records.get(), c.ring->records.get() + state.count);
+    c.change(state, records.data());
+    WriteAll(path, RecFileBytes(state, records.data()));
+    ResetTrace();
+    AppendFrame(1);
+    RingCopy before;
+    before.Take();
+    EXPECT_EQ(LoadRecordFile(path), RecordFileResult::kFormatError) << c.name;
+    EXPECT_TRUE(before.Matches()) << c.name;
+  }
+}
 
 TEST_F(RecordFileTest, TruncatedOrMissingFilesAreRefusedWithTheRingUnchanged) {
   for (int i = 0; i < 3; ++i) AppendFrame();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <string>
 #include <thread>
 
@@ -131,15 +132,74 @@ TEST(TraceRing, ReaderGoingByTheCountSeesOnlyCompleteRecords) {
   EXPECT_EQ(seen, kAppends);
 }
 
-TEST(TraceRing, SequenceLoadedNearTheTopStopsInsteadOfOverflowing) {
-  ResetTrace();
-  TraceRingState state = LoadTraceState();
-  state.sequence = 0x7FFFFFFF;
-  StoreTraceState(state);
-  AppendRecords(2);
-  EXPECT_EQ(g_TraceSequence.load(), 0x7FFFFFFF);
-  EXPECT_EQ(g_TraceCount.load(), 2);
-  ResetTrace();
+// A full ring whose numbers stand near the top of int32 (a long run, or a file saved near it).
+struct WrapCase {
+  const char* name;
+  int32_t sequence;         // the next number before the appends
+  int32_t numbers[5];       // the numbers the five appends get
+  int32_t sequenceAfter;
+};
+
+class TraceRingNumberWrap : public ::testing::TestWithParam<WrapCase> {
+ protected:
+  void TearDown() override { ResetTrace(); }
+};
+
+TEST_P(TraceRingNumberWrap, NumbersStartAgainAboveTheCapacityAndKeepTheirIndex) {
+  const WrapCase& c = GetParam();
+  TraceRingState full;
+  full.count = kTraceCapacity;
+  full.startIndex = full.writeIndex = (c.sequence - 1) % kTraceCapacity;
+  full.sequence = c.sequence;
+  StoreTraceState(full);
+
+  for (int i = 0; i < 5; ++i) {
+    const int32_t writeIndex = g_TraceWriteIndex.load();
+    AppendRecords(1);
+    const MessageRecord& record = g_TraceRecords[writeIndex];
+    EXPECT_EQ(record.number, c.numbers[i]) << i;
+    // Number n at index (n - 1) mod 100000: the detail view and the row mapping find it there.
+    EXPECT_EQ((record.number - 1) % kTraceCapacity, writeIndex) << i;
+    // The start index keeps following: the newest record is the last row.
+    EXPECT_EQ(g_TraceStartIndex.load(), g_TraceWriteIndex.load()) << i;
+    EXPECT_EQ(g_TraceRecords[TraceRowToIndex(kTraceCapacity - 1)].number, c.numbers[i]) << i;
+  }
+  EXPECT_EQ(g_TraceSequence.load(), c.sequenceAfter);
+  EXPECT_EQ(g_TraceCount.load(), kTraceCapacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, TraceRingNumberWrap,
+    ::testing::Values(
+        WrapCase{"AtTheLastNumber", kTraceLastNumber - 2,
+                 {kTraceLastNumber - 2, kTraceLastNumber - 1, kTraceLastNumber, 100001, 100002},
+                 100003},
+        // A file saved before numbers wrapped may stand higher: its next number steps back by
+        // the same cycle at once.
+        WrapCase{"NearTheTopOfInt32", INT32_MAX - 2,
+                 {INT32_MAX - 2, INT32_MAX - 1 - kTraceNumberCycle, INT32_MAX - kTraceNumberCycle,
+                  INT32_MAX - kTraceNumberCycle + 1, INT32_MAX - kTraceNumberCycle + 2},
+                 INT32_MAX - kTraceNumberCycle + 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceRing, AppendsBetweenTwoNumbersCountAcrossTheWrap) {
+  struct Case {
+    int32_t from, to;
+    int64_t appends;
+  } cases[] = {
+      {1, 1, 0},
+      {5, 7, 2},
+      {kTraceLastNumber, kTraceCapacity + 1, 1},
+      {kTraceLastNumber - 1, kTraceCapacity + 2, 3},
+      {INT32_MAX, NextTraceNumber(INT32_MAX), 1},
+      {500, 1, -1},            // emptied: numbering started again
+      {kTraceLastNumber, 3, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TraceAppendsBetween(c.from, c.to), c.appends) << c.from << " -> " << c.to;
+  }
+  EXPECT_EQ(NextTraceNumber(kTraceLastNumber), kTraceCapacity + 1);
+  EXPECT_EQ(NextTraceNumber(kTraceCapacity), kTraceCapacity + 1);
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "logic/edge_decoder.h"
+#include "logic/logic_timing.h"
+#include "usb/emulated/logic_engine.h"
 
 namespace vq {
 namespace {
@@ -166,6 +172,117 @@ TEST(WavePicture, ALongGapIsLabelledAlsoWhenItStartsInAColumnOfSeveralCharacters
   bool found = false;
   for (const std::string& text : laid.texts) found = found || text.rfind("1500.", 0) == 0;
   EXPECT_TRUE(found) << ::testing::PrintToString(laid.texts);
+}
+
+// ---- The wave reduced to pixel columns ----------------------------------------------------------
+
+// The pixels of axis-aligned lines and rectangles, both ends included, in a width x height bitmap.
+class Pixels {
+ public:
+  Pixels(int width, int height) : width_(width), height_(height), set_(static_cast<size_t>(width * height)) {}
+  void Rect(const WaveRect& r) { Line({r.left, r.top}, {r.right, r.bottom}); }
+  void Line(WavePoint a, WavePoint b) {
+    for (int x = std::min(a.x, b.x); x <= std::max(a.x, b.x); ++x) {
+      for (int y = std::min(a.y, b.y); y <= std::max(a.y, b.y); ++y) Set(x, y);
+    }
+  }
+  bool operator==(const Pixels& other) const { return set_ == other.set_; }
+  size_t Count() const { return static_cast<size_t>(std::count(set_.begin(), set_.end(), true)); }
+
+ private:
+  void Set(int x, int y) {
+    if (x >= 0 && x < width_ && y >= 0 && y < height_) set_[static_cast<size_t>(y * width_ + x)] = true;
+  }
+  int width_, height_;
+  std::vector<bool> set_;
+};
+
+Pixels OfPolylines(const std::vector<std::vector<WavePoint>>& polylines, int width, int height) {
+  Pixels pixels(width, height);
+  for (const auto& line : polylines) {
+    for (size_t i = 1; i < line.size(); ++i) pixels.Line(line[i - 1], line[i]);
+  }
+  return pixels;
+}
+
+Pixels OfRects(const std::vector<WaveRect>& rects, int width, int height) {
+  Pixels pixels(width, height);
+  for (const WaveRect& r : rects) pixels.Rect(r);
+  return pixels;
+}
+
+TEST(WaveColumns, EdgesInOneColumnBecomeOneVerticalExtentAndNeighboursOneRectangle) {
+  // The lead-in's end, a falling edge at 55, a low to 60, three edges in column 60, two in 61
+  // (the same extent: one rectangle over both columns), a high to 70, edges in 70, a low to 72;
+  // a lone point draws nothing.
+  const std::vector<std::vector<WavePoint>> polylines = {
+      {{55, 22}, {55, 35}, {60, 35}, {60, 10}, {60, 35}, {60, 10}, {61, 10}, {61, 35}, {61, 10},
+       {70, 10}, {70, 35}, {72, 35}},
+      {{5, 80}}};
+  std::vector<WaveRect> rects = ReduceToPixelColumns(polylines);
+  auto key = [](const WaveRect& r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); };
+  std::sort(rects.begin(), rects.end(), [&](const WaveRect& a, const WaveRect& b) { return key(a) < key(b); });
+  const std::vector<std::tuple<int, int, int, int>> expected = {
+      {55, 22, 55, 35}, {56, 35, 59, 35}, {60, 10, 61, 35}, {62, 10, 69, 10}, {70, 10, 70, 35},
+      {71, 35, 72, 35}};
+  ASSERT_EQ(rects.size(), expected.size());
+  for (size_t i = 0; i < rects.size(); ++i) EXPECT_EQ(key(rects[i]), expected[i]) << i;
+}
+
+// A capture of `count` stamps: a continuous run of bits (dense) or random K-line traffic.
+std::vector<uint32_t> Capture(bool dense, size_t count) {
+  if (dense) {
+    std::vector<uint32_t> s(count);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<uint32_t>(0xFFF00000u + i * 60u);
+    return s;
+  }
+  emu::KLineEdgeWriter w(0xFFF00000u, 0.0);
+  std::mt19937 random(11);
+  while (w.Stamps().size() < count) {
+    w.Byte(static_cast<uint8_t>(random()), 10400);
+    w.Idle(random() % 8 == 0 ? 20000.0 + random() % 30000 : 1000.0 + random() % 4000);
+  }
+  std::vector<uint32_t> s = w.Stamps();
+  s.resize(count);
+  return s;
+}
+
+// At every time scale, from the start, the middle and near the end: the rectangles the view draws
+// cover exactly the pixels of the wave's polylines, no pixel column of a lane lies in two vertical
+// extents, and their number is bound by the columns on screen, not by the edges: a dense capture
+// at the widest scales is one rectangle a lane.
+TEST(WaveColumns, TheReducedWaveCoversThePolylinesPixelsWithOneVerticalExtentPerColumn) {
+  constexpr int kWidth = 1000, kHeight = 500;
+  for (const bool dense : {true, false}) {
+    const std::vector<uint32_t> stamps = Capture(dense, 200000);
+    const int count = static_cast<int>(stamps.size());
+    for (const int scale : kLogicTimeScales) {
+      for (const int first : {0, count / 2, count - 2000}) {
+        const Laid laid = Lay(stamps, kLogicNoParity, first & ~1, scale, kWidth, kHeight);
+        const WavePicture& pic = laid.pic;
+        ASSERT_TRUE(pic.hasWave);
+        const Pixels expected = OfPolylines(pic.polylines, kWidth, kHeight);
+        EXPECT_TRUE(OfRects(pic.waveRects, kWidth, kHeight) == expected)
+            << "dense " << dense << " scale " << scale << " first " << first;
+        EXPECT_GT(expected.Count(), 0u);
+        std::map<std::pair<int, int>, int> extents;  // (lane, x) -> vertical extents over it
+        for (const WaveRect& r : pic.waveRects) {
+          if (r.top == r.bottom) continue;
+          for (int x = r.left; x <= r.right; ++x) ++extents[{r.top / 70, x}];
+        }
+        for (const auto& [column, n] : extents) {
+          EXPECT_EQ(n, 1) << "lane " << column.first << " x " << column.second << " scale " << scale;
+        }
+        const size_t lanes = static_cast<size_t>(pic.geometry.extraBands + 3);
+        EXPECT_LE(pic.waveRects.size(), lanes * static_cast<size_t>(pic.geometry.laneEnd + 1))
+            << "dense " << dense << " scale " << scale;
+        // Edges 96 us apart, at 500 us per 5 pixels and wider: every column holds edges.
+        if (dense && scale >= 500) {
+          EXPECT_LE(pic.waveRects.size(), lanes * 3) << scale;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

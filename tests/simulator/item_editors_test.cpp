@@ -312,6 +312,40 @@ TEST_F(AckFromListTest, AfterTheRingWrapsAnSnNamesItsOwnRecord) {
   EXPECT_EQ(Data(), (Bytes{static_cast<uint8_t>(100004)}));
 }
 
+// An SN is looked up at its own slot, (n - 1) mod 100000, and nowhere else: no search through the
+// ring, so a long range takes time in proportion to its length. A record carrying a number that
+// does not belong to its slot is not found under that number.
+TEST_F(AckFromListTest, AnSnIsLookedUpAtItsOwnSlotOnly) {
+  for (int i = 0; i < 3; ++i) AppendCan(1, {0x02, 0x41, static_cast<uint8_t>(i)});
+  g_TraceRecords[2].number = 7;
+  EXPECT_EQ(TraceIndexOfNumber(7), -1);
+  EXPECT_EQ(TraceIndexOfNumber(3), -1);
+  EXPECT_EQ(TraceIndexOfNumber(2), 1);
+  // A slot past the count keeps a record from before Empty Item: not held.
+  ResetTrace();
+  AppendCan(1, {0x02, 0x41, 0x00});
+  g_TraceRecords[1].number = 2;
+  EXPECT_EQ(TraceIndexOfNumber(2), -1);
+  EXPECT_EQ(Load("2", ""), ack_from_list_texts::kSnOver);
+}
+
+// Across the numbers' wrap every SN the monitor shows names its own record.
+TEST_F(AckFromListTest, AfterTheNumbersWrapAnSnNamesItsOwnRecord) {
+  TraceRingState full;
+  full.count = kTraceCapacity;
+  full.sequence = kTraceLastNumber - 1;
+  full.startIndex = full.writeIndex = (full.sequence - 1) % kTraceCapacity;
+  StoreTraceState(full);
+  for (int i = 0; i < 4; ++i) AppendCan(1, {0x02, 0x41, static_cast<uint8_t>(0xA0 + i)});
+  const int32_t numbers[] = {kTraceLastNumber - 1, kTraceLastNumber, kTraceCapacity + 1, kTraceCapacity + 2};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(Load(std::to_string(numbers[i]), "", 1), "") << numbers[i];
+    EXPECT_EQ(Data(), (Bytes{static_cast<uint8_t>(0xA0 + i)})) << numbers[i];
+  }
+  // The records before the wrap that the appends overwrote are gone.
+  EXPECT_EQ(Load(std::to_string(kTraceLastNumber - kTraceCapacity + 2), "", 1), ack_from_list_texts::kSnOver);
+}
+
 // The shared count is the combo's index, 0 to 3; any other index takes at most the three bytes
 // the ACK may hold with a message, never more than its eight-byte field.
 TEST_F(AckFromListTest, TheSharedCountStaysWithinItsChoices) {

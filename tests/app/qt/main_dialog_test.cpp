@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <climits>
+#include <set>
+
 #include "app/qt/detail_dialog.h"
 #include "app/qt/dialog_font.h"
 #include "app/qt/edit_hex.h"
@@ -118,6 +121,52 @@ TEST_F(MonitorTest, ListTimerJumpsToTheNewestPageWithOnlyItsRows) {
   main_->OnVScroll(QAbstractSlider::SliderPageStepSub);
   main_->OnTimer();
   EXPECT_EQ(g_TraceTopRow.load(), 6);
+}
+
+// Once the ring is full its count stays at 100000; the timer still follows the newest records,
+// and a tick with nothing new leaves a scrolled page where it is.
+TEST_F(MonitorTest, ListTimerFollowsTheNewestRecordsWithAFullRing) {
+  AppendRecords(kTraceCapacity);
+  main_->OnTimer();
+  EXPECT_EQ(Cell(46, 0), "100000");
+  for (int tick = 1; tick <= 3; ++tick) {
+    AppendRecords(10);
+    main_->OnTimer();
+    ASSERT_EQ(g_TraceCount.load(), kTraceCapacity);
+    EXPECT_EQ(Cell(46, 0), QString::number(kTraceCapacity + 10 * tick)) << tick;
+    EXPECT_EQ(FirstShownNumber(), kTraceCapacity + 10 * tick - 46) << tick;
+    EXPECT_EQ(main_->ScrollBar()->value(), main_->ScrollBar()->maximum()) << tick;
+  }
+  main_->OnVScroll(QAbstractSlider::SliderPageStepSub);
+  const int scrolled = FirstShownNumber();
+  main_->OnTimer();
+  EXPECT_EQ(FirstShownNumber(), scrolled);
+}
+
+// Record numbers start again above the capacity after the last one (or after the top of int32,
+// for a ring opened from an older file): every row still opens its own record.
+TEST_F(MonitorTest, RowsAcrossTheNumbersWrapOpenDistinctRecords) {
+  for (const int32_t sequence : {kTraceLastNumber - 19, INT32_MAX - 19}) {
+    TraceRingState full;
+    full.count = kTraceCapacity;
+    full.rowsPerPage = g_TraceRowsPerPage.load();
+    full.sequence = sequence;
+    full.startIndex = full.writeIndex = (sequence - 1) % kTraceCapacity;
+    StoreTraceState(full);
+    AppendRecords(40);  // data byte 2 is the append's position, 0..39
+    g_TraceTopRow = kTraceCapacity;
+    main_->RefreshTrace();  // the newest page
+    ASSERT_EQ(List()->rowCount(), 47);
+    std::set<int32_t> numbers;
+    for (int row = 7; row < 47; ++row) {
+      MessageRecord record{};
+      ASSERT_TRUE(List()->RecordForRow(row, record)) << row;
+      EXPECT_EQ(QString::number(record.number), Cell(row, 0)) << sequence << " row " << row;
+      EXPECT_EQ(record.data[2], row - 7) << sequence << " row " << row;
+      numbers.insert(record.number);
+    }
+    EXPECT_EQ(numbers.size(), 40u) << sequence;
+  }
 }
 
 TEST_F(MonitorTest, ScrollBarAndWheelMoveThePage) {

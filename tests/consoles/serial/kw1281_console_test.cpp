@@ -58,8 +58,15 @@ TEST(Kw1281KeepAliveWait, WaitsForTwoRecordsOnARisingCounter) {
 
   wait.Sent(500);
   EXPECT_FALSE(wait.Blocks(1)) << "numbers started again (trace emptied): no endless wait";
-  wait.Sent(INT32_MAX);
-  EXPECT_FALSE(wait.Blocks(INT32_MAX)) << "numbers that can rise no more never hold Send for good";
+
+  // Across the numbers' wrap the answer is still awaited: the number after the last one is
+  // 100001, two records on it is 100002.
+  wait.Sent(kTraceLastNumber);
+  EXPECT_TRUE(wait.Blocks(kTraceCapacity + 1));
+  EXPECT_FALSE(wait.Blocks(kTraceCapacity + 2));
+  wait.Sent(kTraceLastNumber - 1);
+  EXPECT_TRUE(wait.Blocks(kTraceLastNumber));
+  EXPECT_FALSE(wait.Blocks(kTraceCapacity + 1));
 }
 
 class Kw1281ConsoleTest : public test::MailboxTest {

@@ -1,0 +1,112 @@
+// The waveform view paints the wave from the lines the layout reduced to pixel columns: on screen
+// it is exactly the path through every edge.
+#include "logic/qt/view_logic_wave.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "logic/logic_analyser.h"
+#include "logic/logic_timing.h"
+#include "tests/support/qt_app.h"
+#include "usb/emulated/logic_engine.h"
+
+namespace vq {
+namespace {
+
+// A continuous run of bits 96 us apart (dense), or 0x55 characters with idle gaps between them.
+std::vector<uint32_t> Capture(bool dense) {
+  if (dense) {
+    std::vector<uint32_t> s(100000);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<uint32_t>(0xFFF00000u + i * 60u);
+    return s;
+  }
+  emu::KLineEdgeWriter w(0xFFF00000u, 0.0);
+  for (int i = 0; w.Stamps().size() < 100000; ++i) {
+    w.Byte(0x55, 10400);
+    w.Idle(i % 7 == 0 ? 30000.0 : 1500.0 + 300.0 * (i % 5));
+  }
+  return w.Stamps();
+}
+
+bool IsCyan(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(0, 255, 255); }
+
+// Every scale, from the start and the middle, in the dialog's size and a maximised one.
+TEST(ViewLogicWave, PaintsExactlyThePixelsOfThePathThroughEveryEdge) {
+  EnsureQApplication();
+  for (const bool dense : {true, false}) {
+    const std::vector<uint32_t> stamps = Capture(dense);
+    LogicAnalyser analyser;
+    analyser.Capture().Assign(stamps.data(), static_cast<int>(stamps.size()));
+    CViewLogicWave view(analyser);
+    for (const QSize size : {QSize(820, 427), QSize(1920, 1080)}) {
+      view.resize(size);
+      analyser.SetViewSize(size.width(), size.height());
+      for (int scale = 0; scale < kLogicTimeScaleCount; ++scale) {
+        analyser.SetTimeScaleIndex(scale);
+        for (const int position : {0, analyser.ScrollMaximum() / 2}) {
+          analyser.ScrollTo(position);
+          const WavePicture& pic = analyser.Picture();
+          QImage painted(size, QImage::Format_RGB32);
+          {
+            QPainter painter(&painted);
+            view.Draw(painter);
+          }
+          // The wave's path: every line of its polylines with both end points, then what the
+          // view draws on top of the wave (the end of the capture in yellow).
+          QImage reference(size, QImage::Format_RGB32);
+          reference.fill(Qt::black);
+          auto line = [&reference](WavePoint a, WavePoint b, QRgb color) {
+            for (int x = std::min(a.x, b.x); x <= std::max(a.x, b.x); ++x) {
+              for (int y = std::min(a.y, b.y); y <= std::max(a.y, b.y); ++y) {
+                if (reference.rect().contains(x, y)) reference.setPixel(x, y, color);
+              }
+            }
+          };
+          const QRgb cyan = qRgb(0, 255, 255);
+          for (const std::vector<WavePoint>& points : pic.polylines) {
+            for (size_t i = 1; i < points.size(); ++i) line(points[i - 1], points[i], cyan);
+          }
+          for (const WaveLine& d : pic.dashes) line(d.from, d.to, cyan);
+          if (pic.endOfCapture) {
+            line(pic.endTick.from, pic.endTick.to, cyan);
+            line(pic.endLine.from, pic.endLine.to, qRgb(255, 255, 0));
+          }
+          // The labels are written over the wave: their boxes are left out.
+          QImage labels(size, QImage::Format_Grayscale8);
+          labels.fill(0);
+          {
+            QPainter painter(&labels);
+            QImage sameDevice(1, 1, QImage::Format_RGB32);  // the font as a painter on an image has it
+            const QFontMetrics metrics = QPainter(&sameDevice).fontMetrics();
+            for (const WaveLabel& l : pic.labels) {
+              painter.fillRect(l.x - 2, l.y - 2, metrics.horizontalAdvance(QString::fromStdString(l.text)) + 4,
+                               metrics.height() + 4, Qt::white);
+            }
+          }
+          int differing = 0, onPath = 0;
+          for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+              if (qGray(labels.pixel(x, y)) != 0) continue;
+              onPath += IsCyan(reference, x, y);
+              differing += IsCyan(painted, x, y) != IsCyan(reference, x, y);
+            }
+          }
+          EXPECT_EQ(differing, 0) << "dense " << dense << " " << size.width() << "x" << size.height()
+                                  << " scale " << kLogicTimeScales[scale] << " position " << position;
+          EXPECT_GT(onPath, 0);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,8 +1,12 @@
 #include "app/qt/edit_hex.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -27,18 +31,26 @@ QString Filtered(const QString& text, bool keepLineBreaks) {
   return QString::fromStdString(FilterHexInput(ascii, keepLineBreaks));
 }
 
-// A key as a hex edit takes it, `press` being the edit's own key handling. Keys without a
-// printable character and shortcuts (with Ctrl, Alt or Meta) keep their usual meaning: arrows,
-// home and end, backspace, delete, return, tab, escape, copy, cut, select all, undo. A character
-// outside the hex set is dropped here, before the edit sees it; a-f go on as the same key with the
-// upper-case letter.
-void PressHexKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& press) {
+// Whether an edit inserts the key's text: any text but a control character (backspace, return,
+// tab, escape, the Ctrl letters), unless Ctrl alone or with Shift makes the key a shortcut. Keys
+// with Alt, AltGr or Meta, emoji and invisible formatting characters insert their text too.
+bool InsertsText(const QKeyEvent* event) {
   const QString text = event->text();
-  const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  if (shortcut || text.isEmpty() || !text.at(0).isPrint()) {
+  if (text.isEmpty() || text.at(0).category() == QChar::Other_Control) return false;
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  return modifiers != Qt::ControlModifier && modifiers != (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// A key as a hex edit takes it, `press` being the edit's own key handling. Keys that insert no text
+// keep their usual meaning: arrows, home and end, backspace, delete, return, tab, escape, and the
+// shortcuts (copy, cut, select all, undo). A character outside the hex set is dropped here, before
+// the edit sees it; a-f go on as the same key with the upper-case letter.
+void PressHexKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& press) {
+  if (!InsertsText(event)) {
     press(event);
     return;
   }
+  const QString text = event->text();
   const QString kept = Filtered(text, false);
   if (kept.isEmpty()) {
     event->accept();  // dropped: nothing changes
@@ -52,6 +64,27 @@ void PressHexKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& press)
                   static_cast<ushort>(event->count()));
   press(&upper);
   event->setAccepted(upper.isAccepted());
+}
+
+// An input method's event as a hex edit takes it, `take` being the edit's own handling: the text
+// it commits is kept as typed text is, and what it is still composing is not shown (a hex digit
+// needs no composing), so a commit with nothing to keep, or a composition, changes nothing.
+void TakeInputMethodEvent(QInputMethodEvent* event, bool keepLineBreaks,
+                          const std::function<void(QInputMethodEvent*)>& take) {
+  const QString commit = event->commitString();
+  const QString kept = Filtered(commit, keepLineBreaks);
+  if (kept == commit && event->preeditString().isEmpty()) {
+    take(event);
+    return;
+  }
+  if (kept.isEmpty() && (!commit.isEmpty() || event->replacementLength() == 0)) {
+    event->accept();  // dropped: nothing changes
+    return;
+  }
+  QInputMethodEvent filtered(QString(), {});
+  filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
+  take(&filtered);
+  event->setAccepted(filtered.isAccepted());
 }
 
 }  // namespace
@@ -95,15 +128,37 @@ QSize CEditHex::minimumSizeHint() const {
   return size;
 }
 
+void CEditHex::PasteKept() {
+  // Only what a hex edit keeps is inserted; a text with nothing to keep changes nothing.
+  const QString kept = Filtered(QGuiApplication::clipboard()->text(), false);
+  if (!isReadOnly() && !kept.isEmpty()) insert(kept);
+}
+
 void CEditHex::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Paste)) {
-    // Only what a hex edit keeps is inserted; a text with nothing to keep changes nothing.
-    const QString kept = Filtered(QGuiApplication::clipboard()->text(), false);
-    if (!isReadOnly() && !kept.isEmpty()) insert(kept);
+    PasteKept();
     event->accept();
     return;
   }
   PressHexKey(event, [this](QKeyEvent* key) { QLineEdit::keyPressEvent(key); });
+}
+
+void CEditHex::inputMethodEvent(QInputMethodEvent* event) {
+  TakeInputMethodEvent(event, false, [this](QInputMethodEvent* e) { QLineEdit::inputMethodEvent(e); });
+}
+
+void CEditHex::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // Its Paste (the line edit's own entry, by its text) inserts what the field keeps, as the paste
+  // keys do.
+  for (QAction* action : menu->actions()) {
+    if (action->text().startsWith(QLineEdit::tr("&Paste"))) {
+      disconnect(action, &QAction::triggered, this, nullptr);
+      connect(action, &QAction::triggered, this, &CEditHex::PasteKept);
+    }
+  }
+  menu->popup(event->globalPos());
 }
 
 CEditHexMulti::CEditHexMulti(QWidget* parent) : QPlainTextEdit(parent) {
@@ -114,6 +169,10 @@ CEditHexMulti::CEditHexMulti(QWidget* parent) : QPlainTextEdit(parent) {
 void CEditHexMulti::keyPressEvent(QKeyEvent* event) {
   // Paste goes through insertFromMimeData and is filtered there.
   PressHexKey(event, [this](QKeyEvent* key) { QPlainTextEdit::keyPressEvent(key); });
+}
+
+void CEditHexMulti::inputMethodEvent(QInputMethodEvent* event) {
+  TakeInputMethodEvent(event, true, [this](QInputMethodEvent* e) { QPlainTextEdit::inputMethodEvent(e); });
 }
 
 bool CEditHexMulti::canInsertFromMimeData(const QMimeData* source) const {

@@ -1,12 +1,13 @@
 // Hex-only edits: every console's register, identifier and frame-byte fields. Typed and pasted
 // text keeps only hexadecimal digits (a-f shown as A-F) and blanks; the multi-line variant used
 // for data fields also keeps line breaks. Editing keys (copy, cut, paste, backspace, delete,
-// return, arrows) work as usual. A typed character outside the hex set is dropped before it
-// reaches the edit, so text, selection and undo history stay as they were; a pasted text is
-// filtered before it is inserted. The line edit's validator filters whatever else comes in (a drop,
-// a paste from the context menu), and Qt also applies it to setText: code that must show a text
-// as given ("-" in an address field without addresses) sets it with the validator taken off, as
-// the consoles' control binder does. The multi-line edit shows a text set by the program as given.
+// return, arrows) work as usual. A character outside the hex set, typed (with any modifier) or
+// committed by an input method, is dropped before it reaches the edit, so text, selection and
+// undo history stay as they were; a pasted text (keys or context menu) is filtered before it is
+// inserted. The line edit's validator filters whatever else comes in (a drop, an X11 middle-click
+// paste), and Qt also applies it to setText: code that must show a text as given ("-" in an address
+// field without addresses) sets it with the validator taken off, as the consoles' control binder
+// does. The multi-line edit shows a text set by the program as given.
 #pragma once
 
 #include <QLineEdit>
@@ -40,8 +41,12 @@ class CEditHex : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // Inserts what the field keeps of the clipboard's text in place of the selection.
+  void PasteKept();
   QString LongestText() const;
 
   bool showsBytes_ = false;
@@ -56,6 +61,7 @@ class CEditHexMulti : public QPlainTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
 };

@@ -13,8 +13,10 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -133,10 +135,10 @@ int TextRoom(const QLineEdit* edit) {
   return edit->width() - 2 * frame - 2 * 2 - margins.left() - margins.right();
 }
 
-// What a hex edit shows after the longest input it takes has been typed into it (the window may
+// What a hex edit shows after the longest input it takes, once left (the window may cut and
 // rewrite it, as bytes for instance): as many of the widest hex digit as its character limit
-// allows or, without a limit, its text at opening with every digit made the widest. A disabled or
-// read-only edit shows what the window writes.
+// allows or, without a limit, a long run of bytes of the widest digit, of which the window keeps
+// what the field holds. A disabled or read-only edit shows what the window writes.
 QString LongestHexText(CEditHex* edit) {
   if (!edit->isEnabled() || edit->isReadOnly()) return edit->text();
   const QFontMetrics metrics = edit->fontMetrics();
@@ -144,16 +146,15 @@ QString LongestHexText(CEditHex* edit) {
   for (const QChar c : QStringLiteral("0123456789ABCDEF")) {
     if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(widest)) widest = c;
   }
-  QString input = edit->text();
-  if (edit->maxLength() < 32767) {
-    input = QString(edit->maxLength(), widest);
-  } else {
-    for (QChar& c : input) {
-      if (c != QLatin1Char(' ')) c = widest;
-    }
-  }
   edit->selectAll();
-  QTest::keyClicks(edit, input);
+  if (edit->maxLength() < 32767) {
+    QTest::keyClicks(edit, QString(edit->maxLength(), widest));
+  } else {
+    QGuiApplication::clipboard()->setText((QString(2, widest) + QLatin1Char(' ')).repeated(300));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  }
+  QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(edit, &left);
   return edit->text();
 }
 

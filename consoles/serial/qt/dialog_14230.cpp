@@ -84,7 +84,7 @@ void CDialog14230::BuildControls() {
   tester->addWidget(KLineRegisterPanel::MakeDecimalEdit(kTesterPeriod, 4, testerGroup), 0, 2);
   tester->addWidget(new QLabel(QStringLiteral("ms"), testerGroup), 0, 3);
   tester->addWidget(new QLabel(QStringLiteral("Header+Data:"), testerGroup), 1, 0);
-  tester->addWidget(HexEdit(kTesterData, 0, testerGroup), 1, 1, 1, 3);
+  tester->addWidget(BytesHexEdit(kTesterData, kTesterPresentMaxBytes, testerGroup), 1, 1, 1, 3);
   tester->addWidget(new QLabel(QStringLiteral("CS"), testerGroup), 2, 0);
   tester->addWidget(ReadOnlyEdit(kTesterChecksum, testerGroup), 2, 1);
   right->addWidget(testerGroup);

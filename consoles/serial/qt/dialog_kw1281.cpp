@@ -71,7 +71,7 @@ void CDialogKW1281::BuildControls() {
   keepAlive->addWidget(Numbered(new QCheckBox(QStringLiteral("Enable"), keepAliveGroup), kKeepAliveEnable), 0, 0);
   AddLabelled(keepAlive, "Time:", KLineRegisterPanel::MakeDecimalEdit(kKeepAlivePeriod, 4, keepAliveGroup), 0, 1);
   keepAlive->addWidget(new QLabel(QStringLiteral("ms"), keepAliveGroup), 0, 3);
-  QWidget* keepAliveData = HexEdit(kKeepAliveData, 0, keepAliveGroup);
+  QWidget* keepAliveData = BytesHexEdit(kKeepAliveData, kKw1281MaxKeepAliveData, keepAliveGroup);
   keepAliveData->setAccessibleName(keepAliveGroup->title());
   keepAlive->addWidget(keepAliveData, 1, 0, 1, 4);
   right->addWidget(keepAliveGroup);

@@ -80,7 +80,7 @@ void CDialogUser::BuildControls() {
   tester->addWidget(Numbered(new QCheckBox(QStringLiteral("Enable"), testerGroup), kTesterEnable), 0, 0);
   AddLabelled(tester, "Time:", KLineRegisterPanel::MakeDecimalEdit(kTesterPeriod, 4, testerGroup), 0, 1);
   tester->addWidget(new QLabel(QStringLiteral("ms"), testerGroup), 0, 3);
-  AddLabelled(tester, "Header+Data:", HexEdit(kTesterData, 0, testerGroup), 1, 0, 3);
+  AddLabelled(tester, "Header+Data:", BytesHexEdit(kTesterData, kUserMaxTesterBytes, testerGroup), 1, 0, 3);
   AddLabelled(tester, "CS", ReadOnlyEdit(kTesterChecksum, testerGroup), 2, 0);
   right->addWidget(testerGroup);
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cstddef>
 #include <initializer_list>
 #include <vector>
 
@@ -28,6 +29,13 @@ inline QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
 inline CEditHex* HexEdit(int id, int maxLength, QWidget* parent) {
   auto* edit = Numbered(new CEditHex(parent), id);
   if (maxLength > 0) edit->setMaxLength(maxLength);
+  return edit;
+}
+
+// A field of up to `bytes` bytes ("%.2X " each), wide enough to show them all.
+inline CEditHex* BytesHexEdit(int id, size_t bytes, QWidget* parent) {
+  CEditHex* edit = HexEdit(id, 0, parent);
+  edit->KeepRoomForBytes(static_cast<int>(bytes));
   return edit;
 }
 

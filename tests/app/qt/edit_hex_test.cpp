@@ -5,8 +5,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
 
+#include <functional>
 #include <string>
 
 #include "tests/support/qt_app.h"
@@ -62,33 +66,108 @@ TEST_F(EditHexTest, PastedTextIsFilteredLikeTypedText) {
   EXPECT_EQ(multi.toPlainText().toStdString(), "01F\nC 2");
 }
 
-// A character the field drops, typed or pasted over a selection, leaves the field exactly as it
+// Ways a text with nothing the field keeps reaches an edit: typed (plain, with Alt, or a character
+// outside the keyboard's letters), pasted by key or from the context menu, or committed and
+// composed by an input method.
+struct DroppedInput {
+  const char* what;
+  std::function<void(QWidget&)> send;
+};
+
+void SendKey(QWidget& edit, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, 0, modifiers, text);
+  QApplication::sendEvent(&edit, &press);
+}
+
+void SendInputMethod(QWidget& edit, const QString& commit, const QString& composing = QString()) {
+  QInputMethodEvent event(composing, {});
+  event.setCommitString(commit);
+  QApplication::sendEvent(&edit, &event);
+}
+
+// Pastes `text` with the Paste entry of the edit's own context menu.
+void PasteFromContextMenu(QWidget& edit, const QString& text) {
+  QGuiApplication::clipboard()->setText(text);
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), edit.mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(&edit, &event);
+  auto* menu = edit.findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  QAction* paste = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->text().startsWith("&Paste")) paste = action;
+  }
+  ASSERT_NE(paste, nullptr);
+  paste->trigger();
+  menu->close();
+  delete menu;
+}
+
+const DroppedInput kDroppedInputs[] = {
+    {"Z", [](QWidget& e) { QTest::keyClicks(&e, "Z"); }},
+    {"g", [](QWidget& e) { QTest::keyClicks(&e, "g"); }},
+    {"-", [](QWidget& e) { QTest::keyClicks(&e, "-"); }},
+    {"x", [](QWidget& e) { QTest::keyClicks(&e, "x"); }},
+    {"Alt+z", [](QWidget& e) { SendKey(e, "z", Qt::AltModifier); }},
+    {"an emoji key", [](QWidget& e) { SendKey(e, QString::fromUtf8("\xF0\x9F\x98\x80")); }},
+    {"a zero-width joiner key", [](QWidget& e) { SendKey(e, QString(QChar(0x200D)), Qt::ShiftModifier); }},
+    {"Ctrl+V",
+     [](QWidget& e) {
+       QGuiApplication::clipboard()->setText("x-Z");
+       QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+     }},
+    {"context menu paste", [](QWidget& e) { PasteFromContextMenu(e, "x-Z"); }},
+    {"input method commit", [](QWidget& e) { SendInputMethod(e, QString::fromUtf8("Z\xE4\xB8\xAD")); }},
+    {"input method composition", [](QWidget& e) { SendInputMethod(e, QString(), "zh"); }},
+};
+
+// A character the field drops, however it comes, over a selection, leaves the field exactly as it
 // was: its text, its selection and its undo history.
 TEST_F(EditHexTest, DroppedCharacterLeavesTheLineEditAsItWas) {
   const struct {
     int start, length;  // the selection
   } selections[] = {{0, 8}, {2, 2}};
-  for (const char* key : {"Z", "g", "-", "x", "paste"}) {
+  for (const DroppedInput& input : kDroppedInputs) {
     for (const auto& selection : selections) {
-      SCOPED_TRACE(testing::Message() << key << " over " << selection.start << "+" << selection.length);
+      SCOPED_TRACE(testing::Message() << input.what << " over " << selection.start << "+" << selection.length);
       CEditHex edit;
       QTest::keyClicks(&edit, "18EA00F9");
       edit.setSelection(selection.start, selection.length);
       const std::string selected = edit.selectedText().toStdString();
-      if (std::string(key) == "paste") {
-        QGuiApplication::clipboard()->setText("x-Z");
-        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
-      } else {
-        QTest::keyClicks(&edit, key);
-      }
+      input.send(edit);
       EXPECT_EQ(edit.text().toStdString(), "18EA00F9");
       EXPECT_EQ(edit.selectionStart(), selection.start);
       EXPECT_EQ(edit.selectedText().toStdString(), selected);
-      ASSERT_TRUE(edit.isUndoAvailable());
+      EXPECT_TRUE(edit.isUndoAvailable());
       edit.undo();  // takes back the typing
       EXPECT_EQ(edit.text().toStdString(), "");
     }
   }
+}
+
+TEST_F(EditHexTest, DroppedCharacterLeavesTheMultiLineEditAsItWas) {
+  for (const DroppedInput& input : kDroppedInputs) {
+    SCOPED_TRACE(input.what);
+    CEditHexMulti edit;
+    QTest::keyClicks(&edit, "01 02");
+    edit.selectAll();
+    input.send(edit);
+    EXPECT_EQ(edit.toPlainText().toStdString(), "01 02");
+    EXPECT_EQ(edit.textCursor().selectedText().toStdString(), "01 02");
+  }
+}
+
+// Text from an input method or the context menu's Paste is kept as typed text is: hex digits,
+// a-f as A-F, blanks.
+TEST_F(EditHexTest, InputMethodAndContextMenuTextIsFilteredLikeTypedText) {
+  CEditHex line;
+  SendInputMethod(line, "0x1f c");
+  EXPECT_EQ(line.text().toStdString(), "01F C");
+  EXPECT_TRUE(line.isUndoAvailable());
+  PasteFromContextMenu(line, " 7e");
+  EXPECT_EQ(line.text().toStdString(), "01F C 7E");
+  CEditHexMulti multi;
+  SendInputMethod(multi, "0x1f c");
+  EXPECT_EQ(multi.toPlainText().toStdString(), "01F C");
 }
 
 TEST_F(EditHexTest, EditingKeysStillWork) {

@@ -123,10 +123,16 @@ UiUpdate ConsoleLogic::Start(const std::function<void()>& listTimer) {
   return RunStartSequence(sequence).update;
 }
 
-UiUpdate ConsoleLogic::Stop(EventPump& pump) {
-  if (!g_ProtocolRunning.load()) return OnStopWithoutWorker();
+StopOutcome ConsoleLogic::Stop(EventPump& pump) {
+  StopOutcome outcome;
+  if (!g_ProtocolRunning.load()) {
+    outcome.update = OnStopWithoutWorker();
+    return outcome;
+  }
   StopWorker(pump);
-  return StopTimers();
+  outcome.stopped = true;
+  outcome.update = StopTimers();
+  return outcome;
 }
 
 bool ConsoleLogic::MayQueue(UiUpdate& update, const char* caption, SendWait wait) {

@@ -64,6 +64,11 @@ struct StartOutcome {
   UiUpdate update;       // the boxes to show, and what runStarting and stopTimers changed
 };
 
+struct StopOutcome {
+  bool stopped = false;  // a worker ran and has ended; the console's timers are stopped
+  UiUpdate update;       // what the timers' stop or the console's own answer changed
+};
+
 // Start: nothing while a worker runs; without a device the plug-in box; otherwise the requests a
 // failed run left are dropped (ClearRunRequests), then the engine reset (ResetProtocolEngine
 // before the download, ResetJ1850Engine after it), the download (its failure ends Start with its
@@ -161,8 +166,9 @@ class ConsoleLogic : public ControlEventSink {
   // the main dialog's list timer once the worker runs.
   UiUpdate Start(const std::function<void()>& listTimer = {});
   // Stop: ends the worker (`pump` keeps the events flowing meanwhile) and stops the console's
-  // timers. While no worker runs: only OnStopWithoutWorker.
-  UiUpdate Stop(EventPump& pump = UiEventPump());
+  // timers. While no worker runs: only OnStopWithoutWorker (the timers of a worker that ended by
+  // itself stop when the main dialog's list timer notices it).
+  StopOutcome Stop(EventPump& pump = UiEventPump());
 
   // Writes the console's register image to the chip; false when a write failed.
   virtual bool DownloadRegisters() = 0;

@@ -149,8 +149,11 @@ void ConsoleDialog::OnBnClickedSetAndRun() {
 
 void ConsoleDialog::OnBnClickedStop() {
   if (!logic_) return;
-  Apply(logic_->Stop(UiEventPump()));
-  UpdateDeviceStatus();
+  const StopOutcome outcome = logic_->Stop(UiEventPump());
+  Apply(outcome.update);
+  // A worker that ended by itself leaves the status to the list timer's tick, which stops the
+  // run's timers with it: Start is not offered while they still run.
+  if (outcome.stopped) UpdateDeviceStatus();
 }
 
 bool ConsoleDialog::RefuseWhileRunning(const QString& caption) {

@@ -73,7 +73,7 @@ class ConsoleDialog : public QDialog {
   // UpdateDeviceStatus.
   virtual void OnBnClickedSetAndRun();
   // Stop: the logic's Stop (the user interface keeps running while the worker ends), then
-  // UpdateDeviceStatus.
+  // UpdateDeviceStatus when it ended a worker.
   virtual void OnBnClickedStop();
   // Exit button (and Esc): refused while running; otherwise re-enables the main dialog's console
   // buttons and hides the window.

@@ -193,18 +193,19 @@ TEST_F(StartSequenceTest, ResetDownloadStartPacketWorkerThenTheListTimerAndStopE
     EXPECT_TRUE(Start().Empty());
     EXPECT_EQ(logic_.downloads, 1);
 
-    const UiUpdate stopped = logic_.Stop();
+    const StopOutcome stopped = logic_.Stop();
+    EXPECT_TRUE(stopped.stopped);
     EXPECT_EQ(g_ProtocolRunning.load(), 0);
     EXPECT_FALSE(g_WorkerThread.Started());
     EXPECT_GT(board().WrittenCount(), written);
     EXPECT_TRUE(test::IsStop(board().WrittenPackets().back()));
     EXPECT_FALSE(logic_.Frame().Armed());
-    EXPECT_EQ(stopped.Enabled(SequenceLogic::kRunOnly), false);
+    EXPECT_EQ(stopped.update.Enabled(SequenceLogic::kRunOnly), false);
     logic_.downloads = 0;
   }
   // Stop again: no worker, nothing written, only the console's own answer to it.
   const size_t written = board().WrittenCount();
-  logic_.Stop();
+  EXPECT_FALSE(logic_.Stop().stopped);
   EXPECT_EQ(board().WrittenCount(), written);
   EXPECT_EQ(logic_.stopsWithoutWorker, 1);
 }

@@ -318,6 +318,12 @@ TEST_F(ConsoleBaseTest, WorkerEndingByItselfIsNoticedByTheNextListTimerTick) {
   EXPECT_EQ(PacketsOf(CMD_STOP).size(), 1u);
   // Until the list timer ticks the console still shows the running state.
   EXPECT_TRUE(console->LoopTimer()->isActive());
+  // A Stop pressed now finds no worker and changes nothing: were Start enabled already, a new run
+  // would inherit this run's timers, which only the tick stops.
+  console->Find("1003")->click();
+  EXPECT_TRUE(console->LoopTimer()->isActive());
+  EXPECT_FALSE(console->Find("1014")->isEnabled());
+  EXPECT_TRUE(console->Find("1003")->isEnabled());
 
   // A frame the loop timer queued before the failure stays queued, as a failed run leaves it (the
   // next Start clears it); what matters below is that nothing is queued once the worker is gone.

@@ -8,6 +8,7 @@
 
 #include "app/qt/control_binder.h"
 #include "app/qt/control_ids.h"
+#include "app/qt/form.h"
 #include "app/qt/qt_console_timers.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
@@ -52,6 +53,7 @@ void ConsoleDialog::AttachLogic() {
   if (!logic_ || binder_ != nullptr) return;
   binder_ = new ControlBinder(this, *logic_);
   binder_->BindAll();
+  NameFieldsByLabels(this);
   timers_->SetTickHandler([this](int id) { Apply(logic_->OnTimer(id)); });
   poster_ = std::make_unique<Poster>(this);
   logic_->SetUiPoster(poster_.get());
@@ -68,8 +70,7 @@ QGridLayout* ConsoleDialog::MakeButtons(const std::vector<ConsoleButton>& table,
   auto* grid = new QGridLayout;
   int index = 0;
   for (const ConsoleButton& row : table) {
-    auto* button = Numbered(new QPushButton(Utf8(row.text), this), row.id);
-    button->setAutoDefault(false);
+    QPushButton* button = MakeButton(row.id, row.text, this);
     grid->addWidget(button, index / columns, index % columns);
     ++index;
     const int id = row.id;

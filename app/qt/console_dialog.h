@@ -97,8 +97,9 @@ class ConsoleDialog : public QDialog {
     logic_ = std::move(logic);
     return typed;
   }
-  // After the controls are built: binds every numbered control to the logic, routes the timers'
-  // ticks and the worker's posts to it, then shows the logic's defaults (UpdateDeviceStatus,
+  // After the controls are built: binds every numbered control to the logic, names the fields by
+  // their labels (NameFieldsByLabels), routes the timers' ticks and the worker's posts to it, then
+  // shows the logic's defaults (UpdateDeviceStatus,
   // LoadDefaultSettings, UpdateControls).
   void AttachLogic();
   // The buttons of `table` as a grid of `columns`, numbered, connected by their roles; none is a

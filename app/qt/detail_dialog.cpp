@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/qt/control_binder.h"
+#include "app/qt/form.h"
 #include "app/qt/dialog_font.h"
 #include "app/qt/edit_hex.h"
 #include "app/trace_text.h"

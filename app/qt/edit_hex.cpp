@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -210,21 +209,6 @@ QChar WidestCharacter(const QLineEdit* edit, const QString& characters) {
     }
   }
   return widest;
-}
-
-CEditHex* MakeHexEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = new CEditHex(parent);
-  edit->setObjectName(QString::number(id));
-  if (maxLength > 0) edit->setMaxLength(maxLength);
-  return edit;
-}
-
-QLineEdit* MakeDigitsEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::number(id));
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-  if (maxLength > 0) edit->setMaxLength(maxLength);
-  return edit;
 }
 
 }  // namespace vq

@@ -71,9 +71,4 @@ int LineEditWidthFor(const QLineEdit* edit, const QString& text);
 // The widest of `characters` at `edit`'s font.
 QChar WidestCharacter(const QLineEdit* edit, const QString& characters);
 
-// A numbered hex edit of at most `maxLength` characters (0: no limit), and a numbered edit that
-// takes decimal digits only.
-CEditHex* MakeHexEdit(int id, int maxLength, QWidget* parent);
-QLineEdit* MakeDigitsEdit(int id, int maxLength, QWidget* parent);
-
 }  // namespace vq

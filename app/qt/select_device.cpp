@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/qt/control_binder.h"
+#include "app/qt/form.h"
 #include "device/usb_link.h"
 
 namespace vq {

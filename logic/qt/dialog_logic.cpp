@@ -16,6 +16,7 @@
 #include "app/console_captions.h"
 #include "app/qt/control_binder.h"
 #include "app/qt/control_ids.h"
+#include "app/qt/form.h"
 #include "device/usb_link.h"
 #include "logic/logic_capture.h"
 #include "logic/qt/view_logic_wave.h"
@@ -51,13 +52,6 @@ class QtKlgFileChooser : public KlgFileChooser {
 };
 
 KlgFileChooser* g_klgChooser = nullptr;
-
-template <typename W>
-W* Named(W* widget, int id, const QString& accessible) {
-  Numbered(widget, id);
-  widget->setAccessibleName(accessible);
-  return widget;
-}
 
 }  // namespace
 
@@ -106,6 +100,7 @@ CDialogLogic::CDialogLogic(ConsoleHost* host)
   BuildControls();
   binder_ = new ControlBinder(this, *sink_);
   binder_->Bind({kNoParity, kOddParity, kEvenParity, kLin, kBaud, kTimeScale});
+  NameFieldsByLabels(this);
   resize(1040, 500);
   OnInitDialog();
 }
@@ -150,15 +145,13 @@ void CDialogLogic::BuildControls() {
 
   auto* baudLabel = new QLabel(Utf8("Baudrate:"), this);
   baudLabel->setGeometry(10, 302, 70, 24);
-  auto* baudCombo = Named(new QComboBox(this), kBaud, Utf8("Baudrate:"));
-  for (const char* text : kBaudTexts) baudCombo->addItem(Utf8(text));
+  QComboBox* baudCombo = Named(MakeCombo(kBaud, kBaudTexts, this), "Baudrate:");
   baudCombo->setGeometry(85, 302, 95, 24);
   baudLabel->setBuddy(baudCombo);
 
   auto* scale = new QGroupBox(Utf8("Time Scale"), this);
   scale->setGeometry(10, 334, 170, 56);
-  auto* timeScaleCombo = Named(new QComboBox(scale), kTimeScale, Utf8("Time Scale"));
-  for (const char* text : kTimeScaleTexts) timeScaleCombo->addItem(Utf8(text));
+  QComboBox* timeScaleCombo = Named(MakeCombo(kTimeScale, kTimeScaleTexts, scale), "Time Scale");
   timeScaleCombo->setGeometry(8, 22, 155, 24);
 
   auto* triggerLabel = new QLabel(Utf8("Trigger Times："), this);
@@ -181,7 +174,7 @@ void CDialogLogic::BuildControls() {
 
   view_ = new CViewLogicWave(*analyser_, this);
   connect(view_, &CViewLogicWave::Resized, this, [this] { UpdateScrollRange(); });
-  scrollBar_ = Named(new QScrollBar(Qt::Vertical, this), kScrollBar, Utf8("Scroll the waveform"));
+  scrollBar_ = Named(Numbered(new QScrollBar(Qt::Vertical, this), kScrollBar), "Scroll the waveform");
   scrollBar_->setPageStep(1);
   connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
     if (!settingControls_) OnVScroll(value);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +16,7 @@
 
 #include "app/console_captions.h"
 #include "app/qt/control_ids.h"
+#include "app/qt/form.h"
 #include "app/qt/main_dialog.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
@@ -73,13 +73,7 @@ CDialogObdSimu::CDialogObdSimu(ConsoleHost* host)
 void CDialogObdSimu::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   auto* top = new QGridLayout;
-  auto* busLabel = new QLabel(QStringLiteral("Select ECU Physical BUS:"), this);
-  auto* bus = Numbered(new QComboBox(this), kBus);
-  for (const char* text : kEcuSimBusTexts) bus->addItem(Utf8(text));
-  bus->setAccessibleName(busLabel->text());
-  busLabel->setBuddy(bus);
-  top->addWidget(busLabel, 0, 0);
-  top->addWidget(bus, 0, 1);
+  AddLabelled(top, 0, 0, "Select ECU Physical BUS:", MakeCombo(kBus, kEcuSimBusTexts, this), FieldName::kAsLabel);
 
   QFont bold(QStringLiteral("Arial"));
   bold.setPixelSize(20);
@@ -116,8 +110,7 @@ void CDialogObdSimu::BuildControls() {
       {kExit, "Exit", &CDialogObdSimu::OnBnClickedExit},
   };
   for (const auto& b : kButtons) {
-    auto* button = Numbered(new QPushButton(Utf8(b.text), this), b.id);
-    button->setAutoDefault(false);
+    QPushButton* button = MakeButton(b.id, b.text, this);
     buttons->addWidget(button);
     connect(button, &QPushButton::clicked, this, b.slot);
   }

@@ -13,7 +13,7 @@
 
 #include "app/qt/control_binder.h"
 #include "app/qt/control_ids.h"
-#include "app/qt/edit_hex.h"
+#include "app/qt/form.h"
 
 namespace vq {
 
@@ -22,29 +22,6 @@ namespace {
 ModalRunner& Runner() {
   static ModalRunner runner;
   return runner;
-}
-
-QPushButton* Button(int id, const char* text, QWidget* parent) {
-  auto* button = Numbered(new QPushButton(Utf8(text), parent), id);
-  button->setAutoDefault(false);
-  return button;
-}
-
-// A label and its control, the control named after the label for screen readers.
-template <typename W>
-W* Labelled(QGridLayout* grid, int row, int column, const char* label, W* control) {
-  auto* text = new QLabel(Utf8(label), control->parentWidget());
-  text->setBuddy(control);
-  control->setAccessibleName(Utf8(label));
-  grid->addWidget(text, row, column);
-  grid->addWidget(control, row, column + 1);
-  return control;
-}
-
-QComboBox* Combo(int id, std::initializer_list<const char*> items, QWidget* parent) {
-  auto* combo = Numbered(new QComboBox(parent), id);
-  for (const char* item : items) combo->addItem(Utf8(item));
-  return combo;
 }
 
 }  // namespace
@@ -58,14 +35,13 @@ CDialogAddAckFromList::CDialogAddAckFromList(QWidget* parent) : QDialog(parent) 
   using namespace ack_from_list_ids;
   setWindowTitle(Utf8(ack_from_list_texts::kCaption));
   auto* grid = new QGridLayout(this);
-  auto* shared = Combo(kSharedCount, {}, this);
-  for (const char* item : ack_from_list_texts::kSharedCountItems) shared->addItem(Utf8(item));
-  Labelled(grid, 0, 0, "Bytes Count  shared All of Repond Frame", shared);
-  Labelled(grid, 1, 0, "SN:  From", MakeDigitsEdit(kFrom, kSnEditMaxLength, this));
-  Labelled(grid, 2, 0, "to", MakeDigitsEdit(kTo, kSnEditMaxLength, this));
+  AddLabelled(grid, 0, 0, "Bytes Count  shared All of Repond Frame",
+              MakeCombo(kSharedCount, ack_from_list_texts::kSharedCountItems, this), FieldName::kAsLabel);
+  AddLabelled(grid, 1, 0, "SN:  From", MakeDecimalEdit(kFrom, kSnEditMaxLength, this), FieldName::kAsLabel);
+  AddLabelled(grid, 2, 0, "to", MakeDecimalEdit(kTo, kSnEditMaxLength, this), FieldName::kAsLabel);
   auto* buttons = new QHBoxLayout;
-  QPushButton* ok = Button(kOk, "OK", this);
-  QPushButton* cancel = Button(kCancel, "Cancel", this);
+  QPushButton* ok = MakeButton(kOk, "OK", this);
+  QPushButton* cancel = MakeButton(kCancel, "Cancel", this);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   grid->addLayout(buttons, 3, 0, 1, 2);
@@ -74,6 +50,7 @@ CDialogAddAckFromList::CDialogAddAckFromList(QWidget* parent) : QDialog(parent) 
 
   binder_ = new ControlBinder(this, logic_);
   binder_->BindAll();
+  NameFieldsByLabels(this);
   binder_->Apply(logic_.OnInitDialog());
 }
 
@@ -99,27 +76,23 @@ CDialogEitRepondFrame::CDialogEitRepondFrame(QWidget* parent) : QDialog(parent) 
   auto* layout = new QVBoxLayout(this);
 
   auto* top = new QGridLayout;
-  auto* enable = Combo(kEnable, {}, this);
-  for (const char* item : respond_frame_texts::kEnableItems) enable->addItem(Utf8(item));
-  Labelled(top, 0, 0, "Current Item :", enable);
+  AddLabelled(top, 0, 0, "Current Item :", MakeCombo(kEnable, respond_frame_texts::kEnableItems, this),
+              FieldName::kAsLabel);
   layout->addLayout(top);
 
   auto* requestGroup = new QGroupBox(QStringLiteral("Request Sevice"), this);
   auto* request = new QGridLayout(requestGroup);
-  auto* requestEdit = MakeHexEdit(kRequest, 0, requestGroup);
-  requestEdit->setAccessibleName(requestGroup->title());
-  request->addWidget(requestEdit, 0, 0);
+  request->addWidget(Named(MakeHexEdit(kRequest, 0, requestGroup), requestGroup->title()), 0, 0);
   request->addWidget(Numbered(new QLabel(QStringLiteral("Maximum 7 Bytes  Length="), requestGroup), kRequestLength), 0, 1);
   layout->addWidget(requestGroup);
 
   auto* respond = new QGridLayout;
-  Labelled(respond, 0, 0, "ACK.SID/PID/DATA:", MakeHexEdit(kAck, 0, this));
-  auto* count = Combo(kMessageCount, {}, this);
-  for (const char* item : respond_frame_texts::kMessageCountItems) count->addItem(Utf8(item));
+  AddLabelled(respond, 0, 0, "ACK.SID/PID/DATA:", MakeHexEdit(kAck, 0, this), FieldName::kAsLabel);
+  QComboBox* count = MakeCombo(kMessageCount, respond_frame_texts::kMessageCountItems, this);
   count->setEnabled(false);
-  Labelled(respond, 1, 0, "Respond Message CNT:", count);
-  Labelled(respond, 2, 0, "Byte Count each Frm (Exclusive CAN):",
-           Combo(kFrameLength, {"1", "2", "3", "4", "5", "6", "7", "8"}, this));
+  AddLabelled(respond, 1, 0, "Respond Message CNT:", count, FieldName::kAsLabel);
+  AddLabelled(respond, 2, 0, "Byte Count each Frm (Exclusive CAN):",
+              MakeCombo(kFrameLength, {"1", "2", "3", "4", "5", "6", "7", "8"}, this), FieldName::kAsLabel);
   QFont messageFont(Utf8("宋体"));
   messageFont.setPixelSize(13);
   for (int row = 0; row < 2; ++row) {
@@ -127,14 +100,14 @@ CDialogEitRepondFrame::CDialogEitRepondFrame(QWidget* parent) : QDialog(parent) 
     auto* message = Numbered(new CEditHexMulti(this), id);
     message->setFont(messageFont);
     message->setMaximumHeight(90);
-    Labelled(respond, 3 + 2 * row, 0, row == 0 ? "Message  1: " : "Message  2: ", message);
+    AddLabelled(respond, 3 + 2 * row, 0, row == 0 ? "Message  1: " : "Message  2: ", message, FieldName::kAsLabel);
     auto* length = Numbered(new QLineEdit(this), row == 0 ? kMessage1Length : kMessage2Length);
     length->setEnabled(false);
-    Labelled(respond, 4 + 2 * row, 0, row == 0 ? "M1 Length: " : "M2 Length: ", length);
+    AddLabelled(respond, 4 + 2 * row, 0, row == 0 ? "M1 Length: " : "M2 Length: ", length, FieldName::kAsLabel);
   }
   auto* note = Numbered(new QLineEdit(this), kNote);
   note->setMaxLength(126);
-  Labelled(respond, 7, 0, "Note:", note);
+  AddLabelled(respond, 7, 0, "Note:", note, FieldName::kAsLabel);
   layout->addLayout(respond);
 
   auto* protocols = new QGroupBox(QStringLiteral("Repond to  Protocols"), this);
@@ -146,11 +119,11 @@ CDialogEitRepondFrame::CDialogEitRepondFrame(QWidget* parent) : QDialog(parent) 
   layout->addWidget(protocols);
 
   auto* buttons = new QHBoxLayout;
-  QPushButton* modify = Button(kModify, "Modify", this);
-  QPushButton* add = Button(kAddNewItem, "Add New Item", this);
-  QPushButton* clear = Button(kClearAll, "Clear All", this);
-  QPushButton* input = Button(kInputFromList, "Input From Main Item List", this);
-  QPushButton* cancel = Button(kCancel, "Cancel", this);
+  QPushButton* modify = MakeButton(kModify, "Modify", this);
+  QPushButton* add = MakeButton(kAddNewItem, "Add New Item", this);
+  QPushButton* clear = MakeButton(kClearAll, "Clear All", this);
+  QPushButton* input = MakeButton(kInputFromList, "Input From Main Item List", this);
+  QPushButton* cancel = MakeButton(kCancel, "Cancel", this);
   for (QPushButton* b : {modify, add, clear, input, cancel}) buttons->addWidget(b);
   layout->addLayout(buttons);
   connect(modify, &QPushButton::clicked, this, &CDialogEitRepondFrame::OnBnClickedModify);
@@ -161,6 +134,7 @@ CDialogEitRepondFrame::CDialogEitRepondFrame(QWidget* parent) : QDialog(parent) 
 
   binder_ = new ControlBinder(this, logic_);
   binder_->BindAll();
+  NameFieldsByLabels(this);
 }
 
 CDialogEitRepondFrame::~CDialogEitRepondFrame() {
@@ -273,19 +247,19 @@ CDialogSetEcuPara::CDialogSetEcuPara(QWidget* parent) : QDialog(parent) {
         break;
       }
       case EcuParamControl::kDecimal:
-        control = MakeDigitsEdit(c.id, c.maxLength, parentBox);
+        control = MakeDecimalEdit(c.id, c.maxLength, parentBox);
         break;
       case EcuParamControl::kHex:
         control = MakeHexEdit(c.id, c.maxLength, parentBox);
         break;
     }
     if (parentBox == kline) {
-      Labelled(klineGrid, row, column, c.label, control);
+      AddLabelled(klineGrid, row, column, c.label, control, FieldName::kAsLabel);
     } else if (parentBox == j1850) {
-      Labelled(j1850Grid, j1850Index / 2, (j1850Index % 2) * 2, c.label, control);
+      AddLabelled(j1850Grid, j1850Index / 2, (j1850Index % 2) * 2, c.label, control, FieldName::kAsLabel);
       ++j1850Index;
     } else {
-      Labelled(canGrid, canIndex / 2, (canIndex % 2) * 2, c.label, control);
+      AddLabelled(canGrid, canIndex / 2, (canIndex % 2) * 2, c.label, control, FieldName::kAsLabel);
       ++canIndex;
     }
   }
@@ -297,9 +271,9 @@ CDialogSetEcuPara::CDialogSetEcuPara(QWidget* parent) : QDialog(parent) {
   layout->addWidget(can);
 
   auto* buttons = new QHBoxLayout;
-  QPushButton* defaults = Button(kObd2Default, "OBD2 Default", this);
-  QPushButton* ok = Button(kOk, "OK", this);
-  QPushButton* cancel = Button(kCancel, "Cancel", this);
+  QPushButton* defaults = MakeButton(kObd2Default, "OBD2 Default", this);
+  QPushButton* ok = MakeButton(kOk, "OK", this);
+  QPushButton* cancel = MakeButton(kCancel, "Cancel", this);
   buttons->addWidget(defaults);
   buttons->addStretch(1);
   buttons->addWidget(ok);
@@ -311,6 +285,7 @@ CDialogSetEcuPara::CDialogSetEcuPara(QWidget* parent) : QDialog(parent) {
 
   binder_ = new ControlBinder(this, logic_);
   binder_->BindAll();
+  NameFieldsByLabels(this);
 }
 
 CDialogSetEcuPara::~CDialogSetEcuPara() {

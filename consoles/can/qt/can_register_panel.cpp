@@ -6,111 +6,72 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "app/qt/control_ids.h"
-#include "app/qt/edit_hex.h"
+#include "app/qt/form.h"
 
 namespace vq {
 
 using namespace can_ids;
 using namespace can_panel_texts;
 
-namespace {
-
-template <size_t N>
-QComboBox* Combo(int id, const char* const (&items)[N], QWidget* parent) {
-  auto* combo = Numbered(new QComboBox(parent), id);
-  for (const char* item : items) combo->addItem(Utf8(item));
-  return combo;
+CanWindowColumns LayOutCanWindow(QWidget* window, const CanPanelConfig& config) {
+  using P = CanRegisterPanel;
+  auto* columns = P::Tighten(new QHBoxLayout(window));
+  auto* left = P::Tighten(new QVBoxLayout);
+  columns->addLayout(left);
+  auto* panel = new CanRegisterPanel(config, window);
+  left->addWidget(panel);
+  auto* right = P::Tighten(new QVBoxLayout);
+  columns->addLayout(right);
+  return {panel, left, right};
 }
 
-// Tight spacing: the CAN consoles carry many controls and must fit a 768-pixel-high screen.
-template <typename L>
-L* Tight(L* layout) {
-  layout->setContentsMargins(4, 2, 4, 2);
-  layout->setSpacing(2);
-  return layout;
+void CanWindowColumns::Finish(QLayout* buttons) {
+  left->addLayout(buttons);
+  left->addStretch(1);
+  right->addStretch(1);
 }
-
-}  // namespace
-
-QLineEdit* CanRegisterPanel::MakeDecimalEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = Numbered(new QLineEdit(parent), id);
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-  if (maxLength > 0) edit->setMaxLength(maxLength);
-  edit->setMaximumWidth(60);
-  return edit;
-}
-
-QLineEdit* CanRegisterPanel::MakeHexEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = Numbered(new CEditHex(parent), id);
-  if (maxLength > 0) edit->setMaxLength(maxLength);
-  return edit;
-}
-
-QLineEdit* CanRegisterPanel::MakeReadOnlyEdit(int id, QWidget* parent, int width) {
-  auto* edit = Numbered(new QLineEdit(parent), id);
-  edit->setReadOnly(true);
-  edit->setMaximumWidth(width);
-  return edit;
-}
-
-QComboBox* CanRegisterPanel::MakeCombo(int id, const char* const* items, int count, QWidget* parent) {
-  auto* combo = Numbered(new QComboBox(parent), id);
-  for (int i = 0; i < count; ++i) combo->addItem(Utf8(items[i]));
-  return combo;
-}
-
-void CanRegisterPanel::AddLabelled(QGridLayout* grid, int row, int column, const char* label, QWidget* control, int span) {
-  grid->addWidget(new QLabel(Utf8(label), control->parentWidget()), row, column);
-  grid->addWidget(control, row, column + 1, 1, span);
-  if (control->accessibleName().isEmpty()) control->setAccessibleName(Utf8(label).trimmed());
-}
-
-void CanRegisterPanel::Tighten(QLayout* layout) { Tight(layout); }
 
 CanRegisterPanel::CanRegisterPanel(const CanPanelConfig& config, QWidget* parent)
     : QWidget(parent), config_(config) {
-  auto* grid = Tight(new QGridLayout(this));
+  auto* grid = Tighten(new QGridLayout(this));
   grid->setContentsMargins(0, 0, 0, 0);
 
   busGroup_ = new QGroupBox(Utf8(kBusTitle), this);
-  auto* bus = Tight(new QVBoxLayout(busGroup_));
+  auto* bus = Tighten(new QVBoxLayout(busGroup_));
   bus->addWidget(Numbered(new QRadioButton(QStringLiteral("HIGH CAN"), busGroup_), kBusHigh));
   bus->addWidget(Numbered(new QRadioButton(QStringLiteral("Single Wire CAN"), busGroup_), kBusSingleWire));
   bus->addWidget(Numbered(new QCheckBox(QStringLiteral("EN=1"), busGroup_), kEn));
   bus->addWidget(Numbered(new QCheckBox(QStringLiteral("NSTB=1"), busGroup_), kNstb));
 
   modeGroup_ = new QGroupBox(Utf8(kModeTitle), this);
-  auto* mode = Tight(new QVBoxLayout(modeGroup_));
+  auto* mode = Tighten(new QVBoxLayout(modeGroup_));
   mode->addWidget(Numbered(new QRadioButton(QStringLiteral("Normal<000>"), modeGroup_), kModeNormal));
   mode->addWidget(Numbered(new QRadioButton(QStringLiteral("Loopback<010>"), modeGroup_), kModeLoopback));
   mode->addWidget(Numbered(new QRadioButton(QStringLiteral("Listen<011>"), modeGroup_), kModeListen));
   mode->addStretch(1);
 
   bitGroup_ = new QGroupBox(Utf8(kBitTitle), this);
-  auto* bit = Tight(new QGridLayout(bitGroup_));
+  auto* bit = Tighten(new QGridLayout(bitGroup_));
   auto* rates = Numbered(new QComboBox(bitGroup_), kBitRate);
   for (const CanBitTimingEntry& row : CanBitTimingTable) rates->addItem(Utf8(row.label));
   bit->addWidget(new QLabel(QStringLiteral("Baudrate:"), bitGroup_), 0, 0);
   bit->addWidget(rates, 0, 1, 1, 3);
   bit->addWidget(new QLabel(QStringLiteral("SJW:"), bitGroup_), 1, 0);
-  bit->addWidget(Combo(kSjw, kSjwItems, bitGroup_), 1, 1);
+  bit->addWidget(MakeCombo(kSjw, kSjwItems, bitGroup_), 1, 1);
   bit->addWidget(new QLabel(QStringLiteral("BRP:"), bitGroup_), 1, 2);
-  bit->addWidget(MakeDecimalEdit(kBrp, 2, bitGroup_), 1, 3);
+  bit->addWidget(MakeDecimalEdit(kBrp, 2, bitGroup_, kNumberEditWidth), 1, 3);
   bit->addWidget(new QLabel(QStringLiteral("PRSEG:"), bitGroup_), 2, 0);
-  bit->addWidget(Combo(kPrseg, kTqItems, bitGroup_), 2, 1);
+  bit->addWidget(MakeCombo(kPrseg, kTqItems, bitGroup_), 2, 1);
   bit->addWidget(new QLabel(QStringLiteral("SEG1PH:"), bitGroup_), 2, 2);
-  bit->addWidget(Combo(kSeg1ph, kTqItems, bitGroup_), 2, 3);
+  bit->addWidget(MakeCombo(kSeg1ph, kTqItems, bitGroup_), 2, 3);
   bit->addWidget(new QLabel(QStringLiteral("SEG2PH:"), bitGroup_), 3, 0);
-  bit->addWidget(Combo(kSeg2ph, kTqItems, bitGroup_), 3, 1);
+  bit->addWidget(MakeCombo(kSeg2ph, kTqItems, bitGroup_), 3, 1);
 
   filterGroup_ = new QGroupBox(Utf8(kFilterTitle), this);
-  auto* filters = Tight(new QGridLayout(filterGroup_));
+  auto* filters = Tighten(new QGridLayout(filterGroup_));
   const char* const heads[] = {"", "SID+EID(29bits)", "SID-11bit", "EXIDE", "MSKSEL", "FxBP"};
   for (int c = 0; c < 6; ++c) filters->addWidget(new QLabel(Utf8(heads[c]), filterGroup_), 0, c);
   for (int n = 0; n < kCanFilterCount; ++n) {
@@ -118,24 +79,24 @@ CanRegisterPanel::CanRegisterPanel(const CanPanelConfig& config, QWidget* parent
     filters->addWidget(Numbered(new QCheckBox(QStringLiteral("F%1").arg(n), filterGroup_), kFilterEnable[n]), row, 0);
     filters->addWidget(MakeHexEdit(kFilter29[n], 8, filterGroup_), row, 1);
     filters->addWidget(MakeHexEdit(kFilter11[n], 3, filterGroup_), row, 2);
-    filters->addWidget(Combo(kFilterExide[n], kBitItems, filterGroup_), row, 3);
-    filters->addWidget(Combo(kFilterMskSel[n], kMskSelItems, filterGroup_), row, 4);
-    filters->addWidget(Combo(kFilterFxbp[n], kFxbpItems, filterGroup_), row, 5);
+    filters->addWidget(MakeCombo(kFilterExide[n], kBitItems, filterGroup_), row, 3);
+    filters->addWidget(MakeCombo(kFilterMskSel[n], kMskSelItems, filterGroup_), row, 4);
+    filters->addWidget(MakeCombo(kFilterFxbp[n], kFxbpItems, filterGroup_), row, 5);
   }
 
   maskGroup_ = new QGroupBox(Utf8(kMaskTitle), this);
-  auto* masks = Tight(new QGridLayout(maskGroup_));
+  auto* masks = Tighten(new QGridLayout(maskGroup_));
   const char* const maskHeads[] = {"", "SID+EID(29bits)", "SID-11bit", "MIDE"};
   for (int c = 0; c < 4; ++c) masks->addWidget(new QLabel(Utf8(maskHeads[c]), maskGroup_), 0, c);
   for (int n = 0; n < kCanMaskCount; ++n) {
     masks->addWidget(new QLabel(QStringLiteral("MASK%1").arg(n), maskGroup_), n + 1, 0);
     masks->addWidget(MakeHexEdit(kMask29[n], 8, maskGroup_), n + 1, 1);
     masks->addWidget(MakeHexEdit(kMask11[n], 3, maskGroup_), n + 1, 2);
-    masks->addWidget(Combo(kMaskMide[n], kBitItems, maskGroup_), n + 1, 3);
+    masks->addWidget(MakeCombo(kMaskMide[n], kBitItems, maskGroup_), n + 1, 3);
   }
 
   flowGroup_ = new QGroupBox(Utf8(kFlowTitle), this);
-  auto* flow = Tight(new QVBoxLayout(flowGroup_));
+  auto* flow = Tighten(new QVBoxLayout(flowGroup_));
   flow->addWidget(Numbered(new QCheckBox(QStringLiteral("Enable Protocol"), flowGroup_), kEnableProtocol));
   if (config.hasOpEnables) {
     flow->addWidget(Numbered(new QCheckBox(QStringLiteral("OP0E Enable"), flowGroup_), kOp0e));
@@ -143,8 +104,7 @@ CanRegisterPanel::CanRegisterPanel(const CanPanelConfig& config, QWidget* parent
   }
   auto* ptypeRow = new QHBoxLayout;
   ptypeRow->addWidget(new QLabel(QStringLiteral("PTYPE:"), flowGroup_));
-  auto* ptype = Numbered(new QComboBox(flowGroup_), kPtype);
-  for (const char* item : config.ptypeItems) ptype->addItem(Utf8(item));
+  QComboBox* ptype = MakeCombo(kPtype, config.ptypeItems, flowGroup_);
   ptypeRow->addWidget(ptype, 1);
   flow->addLayout(ptypeRow);
 

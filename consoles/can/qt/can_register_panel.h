@@ -8,11 +8,9 @@
 
 #include "consoles/can/can_panel.h"
 
-class QComboBox;
-class QGridLayout;
 class QGroupBox;
 class QLayout;
-class QLineEdit;
+class QVBoxLayout;
 
 namespace vq {
 
@@ -30,19 +28,16 @@ class CanRegisterPanel : public QWidget {
   QGroupBox* MaskGroup() const { return maskGroup_; }
   QGroupBox* FlowGroup() const { return flowGroup_; }
 
-  // A digits-only entry field of `maxLength` characters (0: no limit).
-  static QLineEdit* MakeDecimalEdit(int id, int maxLength, QWidget* parent);
-  // A hex entry field of `maxLength` characters (0: no limit).
-  static QLineEdit* MakeHexEdit(int id, int maxLength, QWidget* parent);
-  // A read-only field of at most `width` pixels (DLCs, identifiers a console derives).
-  static QLineEdit* MakeReadOnlyEdit(int id, QWidget* parent, int width = 40);
-  // A combo box with `count` items.
-  static QComboBox* MakeCombo(int id, const char* const* items, int count, QWidget* parent);
-  // A label and its control side by side in a grid; the label's text is the control's accessible
-  // name unless it has one.
-  static void AddLabelled(QGridLayout* grid, int row, int column, const char* label, QWidget* control, int span = 1);
+  // The widths of the CAN windows' narrow fields: timer and count edits, and read-only values.
+  static constexpr int kNumberEditWidth = 60;
+  static constexpr int kValueWidth = 40;
   // The tight margins and spacing of the CAN windows (many controls on a 768-pixel-high screen).
-  static void Tighten(QLayout* layout);
+  template <typename L>
+  static L* Tighten(L* layout) {
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+    return layout;
+  }
 
  private:
   const CanPanelConfig& config_;
@@ -53,5 +48,18 @@ class CanRegisterPanel : public QWidget {
   QGroupBox* maskGroup_ = nullptr;
   QGroupBox* flowGroup_ = nullptr;
 };
+
+// A CAN window's two columns: the register panel on the left, with the buttons below it, and the
+// console's own groups on the right.
+struct CanWindowColumns {
+  CanRegisterPanel* panel;
+  QVBoxLayout* left;
+  QVBoxLayout* right;
+
+  // Puts `buttons` under the left column's groups and closes both columns.
+  void Finish(QLayout* buttons);
+};
+// Lays `window` out as two columns, the panel built from `config` at the top of the left one.
+CanWindowColumns LayOutCanWindow(QWidget* window, const CanPanelConfig& config);
 
 }  // namespace vq

@@ -6,14 +6,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/console_captions.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/dialog_font.h"
-#include "app/qt/edit_hex.h"
+#include "app/qt/form.h"
 #include "consoles/can/qt/can_register_panel.h"
 
 namespace vq {
@@ -34,7 +33,7 @@ const std::vector<ConsoleButton> kButtons = {
     {kExit, "Exit", ButtonRole::kExit},
 };
 
-QComboBox* NumberCombo(int id, QWidget* parent) { return P::MakeCombo(id, tp20_texts::kNumberItems, 8, parent); }
+QComboBox* NumberCombo(int id, QWidget* parent) { return MakeCombo(id, tp20_texts::kNumberItems, parent); }
 
 }  // namespace
 
@@ -47,20 +46,11 @@ CDialogTP20::CDialogTP20(ConsoleHost* host)
 }
 
 void CDialogTP20::BuildControls() {
-  auto* columns = new QHBoxLayout(this);
-  P::Tighten(columns);
-  auto* left = new QVBoxLayout;
-  P::Tighten(left);
-  columns->addLayout(left);
-  left->addWidget(new CanRegisterPanel(Tp20PanelConfig(), this));
-  auto* right = new QVBoxLayout;
-  P::Tighten(right);
-  columns->addLayout(right);
+  CanWindowColumns columns = LayOutCanWindow(this, Tp20PanelConfig());
 
   // The single frame and the templates, one row each.
   auto* frames = new QGroupBox(QStringLiteral("Channel Setup / Connection Setup / Ack Frame"), this);
-  auto* f = new QGridLayout(frames);
-  P::Tighten(f);
+  auto* f = P::Tighten(new QGridLayout(frames));
   const char* const heads[] = {"ID", "DLC", "Data0--Data7"};
   for (int col = 0; col < 3; ++col) f->addWidget(new QLabel(Utf8(heads[col]), frames), 0, col + 1);
   const struct {
@@ -74,9 +64,8 @@ void CDialogTP20::BuildControls() {
   int row = 1;
   for (const auto& r : rows) {
     f->addWidget(new QLabel(Utf8(r.name), frames), row, 0);
-    QWidget* cells[] = {P::MakeHexEdit(r.id, 3, frames), P::MakeReadOnlyEdit(r.dlc, frames, 30),
-                        P::MakeHexEdit(r.data, 0, frames)};
-    cells[0]->setMaximumWidth(50);
+    QWidget* cells[] = {MakeHexEdit(r.id, 3, frames, 50), MakeReadOnlyEdit(r.dlc, frames, 30),
+                        MakeHexEdit(r.data, 0, frames)};
     for (int col = 0; col < 3; ++col) {
       f->addWidget(cells[col], row, col + 1);
       cells[col]->setAccessibleName(Utf8(r.name) + QStringLiteral(" ") + Utf8(heads[col]));
@@ -84,22 +73,19 @@ void CDialogTP20::BuildControls() {
     ++row;
   }
   auto* typeRow = new QHBoxLayout;
-  auto* type = P::MakeCombo(kFrameType, tp20_texts::kTypeItems, 2, frames);
-  auto* format = P::MakeCombo(kFrameFormat, tp20_texts::kFormatItems, 2, frames);
-  type->setAccessibleName(QStringLiteral("Type:"));
-  format->setAccessibleName(QStringLiteral("Format:"));
+  auto* type = Named(MakeCombo(kFrameType, tp20_texts::kTypeItems, frames), "Type:");
+  auto* format = Named(MakeCombo(kFrameFormat, tp20_texts::kFormatItems, frames), "Format:");
   typeRow->addWidget(new QLabel(QStringLiteral("Type:"), frames));
   typeRow->addWidget(type);
   typeRow->addWidget(new QLabel(QStringLiteral("Format:"), frames));
   typeRow->addWidget(format);
   typeRow->addStretch(1);
   f->addLayout(typeRow, row, 0, 1, 4);
-  right->addWidget(frames);
+  columns.right->addWidget(frames);
 
   // CTP20CTRL and the timers.
   auto* setup = new QGroupBox(QStringLiteral("TP2.0 Protocol Setup"), this);
-  auto* s = new QGridLayout(setup);
-  P::Tighten(s);
+  auto* s = P::Tighten(new QGridLayout(setup));
   s->addWidget(new QLabel(QStringLiteral("CTP20CTRL"), setup), 0, 0);
   s->addWidget(Numbered(new QCheckBox(QStringLiteral("IDM=1"), setup), kIdm), 0, 1);
   s->addWidget(Numbered(new QCheckBox(QStringLiteral("BSM=1"), setup), kBsm), 0, 2);
@@ -107,46 +93,41 @@ void CDialogTP20::BuildControls() {
   s->addWidget(Numbered(new QCheckBox(QStringLiteral("ACK=1"), setup), kAck), 0, 4);
   s->addWidget(new QLabel(QStringLiteral("MNT = 2"), setup), 0, 5);
   s->addWidget(new QLabel(QStringLiteral("MNTC = 10"), setup), 0, 6);
-  P::AddLabelled(s, 1, 0, "CHSFLTN:", NumberCombo(kChsFltn, setup));
-  P::AddLabelled(s, 1, 2, "CTSFLTN:", NumberCombo(kCtsFltn, setup));
-  P::AddLabelled(s, 1, 4, "BSIZ:", P::MakeDecimalEdit(kBsiz, 2, setup));
-  P::AddLabelled(s, 2, 0, "Time_T1:", P::MakeDecimalEdit(kT1, 3, setup));
+  AddLabelled(s, 1, 0, "CHSFLTN:", NumberCombo(kChsFltn, setup), FieldName::kAsLabel);
+  AddLabelled(s, 1, 2, "CTSFLTN:", NumberCombo(kCtsFltn, setup), FieldName::kAsLabel);
+  AddLabelled(s, 1, 4, "BSIZ:", MakeDecimalEdit(kBsiz, 2, setup, P::kNumberEditWidth), FieldName::kAsLabel);
+  AddLabelled(s, 2, 0, "Time_T1:", MakeDecimalEdit(kT1, 3, setup, P::kNumberEditWidth), FieldName::kAsLabel);
   s->addWidget(new QLabel(QStringLiteral("x5ms"), setup), 2, 2);
-  P::AddLabelled(s, 2, 3, "Time_T3:", P::MakeDecimalEdit(kT3, 3, setup));
+  AddLabelled(s, 2, 3, "Time_T3:", MakeDecimalEdit(kT3, 3, setup, P::kNumberEditWidth), FieldName::kAsLabel);
   s->addWidget(new QLabel(QStringLiteral("x100us"), setup), 2, 5);
-  P::AddLabelled(s, 3, 0, "Timer_T_E:", P::MakeDecimalEdit(kTe, 3, setup));
+  AddLabelled(s, 3, 0, "Timer_T_E:", MakeDecimalEdit(kTe, 3, setup, P::kNumberEditWidth), FieldName::kAsLabel);
   s->addWidget(new QLabel(QStringLiteral("x5ms"), setup), 3, 2);
-  right->addWidget(setup);
+  columns.right->addWidget(setup);
 
   // The long message.
   auto* multi = new QGroupBox(QStringLiteral("TP2.0 Multi Frames Test"), this);
-  auto* m = new QGridLayout(multi);
-  P::Tighten(m);
+  auto* m = P::Tighten(new QGridLayout(multi));
   m->addWidget(new QLabel(QStringLiteral("Message Buffer MAX:252bytes valid"), multi), 0, 0, 1, 2);
-  P::AddLabelled(m, 0, 2, "Buffer Length: ", P::MakeReadOnlyEdit(kBufferLength, multi));
-  P::AddLabelled(m, 0, 4, "CCF_DL: ", P::MakeDecimalEdit(kCcfDl, 3, multi));
-  auto* buffer = Numbered(new CEditHexMulti(multi), kMessageBuffer);
+  AddLabelled(m, 0, 2, "Buffer Length: ", MakeReadOnlyEdit(kBufferLength, multi, P::kValueWidth), FieldName::kAsLabel);
+  AddLabelled(m, 0, 4, "CCF_DL: ", MakeDecimalEdit(kCcfDl, 3, multi, P::kNumberEditWidth), FieldName::kAsLabel);
+  auto* buffer = Named(Numbered(new CEditHexMulti(multi), kMessageBuffer), "Message Buffer");
   buffer->setFont(DialogFont());
-  buffer->setAccessibleName(QStringLiteral("Message Buffer"));
   buffer->setFixedHeight(64);
   m->addWidget(buffer, 1, 0, 1, 6);
   m->addWidget(new QLabel(QStringLiteral("Note: After Setup Finished, VQ2640 will set ID and Filter automatically"), multi),
                2, 0, 1, 6);
-  right->addWidget(multi);
+  columns.right->addWidget(multi);
 
   // Tester present: the channel test, periodically while running.
   auto* tester = new QGroupBox(QStringLiteral("Tester Present Message"), this);
-  auto* t = new QGridLayout(tester);
-  P::Tighten(t);
+  auto* t = P::Tighten(new QGridLayout(tester));
   t->addWidget(Numbered(new QCheckBox(QStringLiteral("Enable"), tester), kTesterEnable), 0, 0);
-  P::AddLabelled(t, 0, 1, "Timer:", P::MakeDecimalEdit(kTesterTimer, 4, tester));
+  AddLabelled(t, 0, 1, "Timer:", MakeDecimalEdit(kTesterTimer, 4, tester, P::kNumberEditWidth), FieldName::kAsLabel);
   t->addWidget(new QLabel(QStringLiteral(" ms"), tester), 0, 3);
   t->addWidget(new QLabel(QStringLiteral("Data:  ID+0xA3  (DLC=1)"), tester), 0, 4);
-  right->addWidget(tester);
+  columns.right->addWidget(tester);
 
-  left->addLayout(MakeButtons(kButtons, 4));
-  left->addStretch(1);
-  right->addStretch(1);
+  columns.Finish(MakeButtons(kButtons, 4));
 }
 
 }  // namespace vq

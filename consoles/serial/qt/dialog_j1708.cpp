@@ -35,8 +35,8 @@ void CDialogJ1708::BuildControls() {
   QGridLayout* times = panel->FrameTimeGrid();
   QWidget* timesOwner = panel->FrameTimeGroup();
   const int row = times->rowCount();
-  AddLabelled(times, "Message Period ( P ):", ItemsCombo(kMessagePeriod, j1708_texts::kMessagePeriodItems, timesOwner),
-              row, 0);
+  AddLabelled(times, row, 0, "Message Period ( P ):",
+              MakeCombo(kMessagePeriod, j1708_texts::kMessagePeriodItems, timesOwner));
   times->addWidget(new QLabel(QStringLiteral("Note: Run J1708 bit Timing on K Bus. when use K Line"), timesOwner),
                    row + 1, 0, 1, 3);
   times->addWidget(
@@ -48,17 +48,17 @@ void CDialogJ1708::BuildControls() {
   auto* checkGroup = new QGroupBox(QStringLiteral("Frame Check and Length Config"), this);
   auto* check = new QGridLayout(checkGroup);
   check->addWidget(Numbered(new QCheckBox(QStringLiteral("CHKSUM (ENCS)"), checkGroup), kEncs), 0, 0);
-  AddLabelled(check, "CSM", ItemsCombo(kCsm, j1708_texts::kCsmItems, checkGroup), 0, 1);
+  AddLabelled(check, 0, 1, "CSM", MakeCombo(kCsm, j1708_texts::kCsmItems, checkGroup));
   check->addWidget(new QLabel(QStringLiteral("UFRMCOM=0x83  UFRMV=0x08(ENCS)  UFLENCON=0x08(CSM)"), checkGroup),
                    1, 0, 1, 3);
   right->addWidget(checkGroup);
 
   auto* frameGroup = new QGroupBox(QStringLiteral("SAE J1708 Frame"), this);
   auto* frame = new QGridLayout(frameGroup);
-  AddLabelled(frame, "MID: 0x", HexEdit(kMid, 2, frameGroup), 0, 0);
-  AddLabelled(frame, "DLC", ReadOnlyEdit(kDlc, frameGroup), 0, 2);
-  AddLabelled(frame, "Data:", Numbered(new CEditHexMulti(frameGroup), kData), 1, 0, 3);
-  AddLabelled(frame, "CS", ReadOnlyEdit(kChecksum, frameGroup), 2, 0);
+  AddLabelled(frame, 0, 0, "MID: 0x", MakeHexEdit(kMid, 2, frameGroup));
+  AddLabelled(frame, 0, 2, "DLC", MakeReadOnlyEdit(kDlc, frameGroup));
+  AddLabelled(frame, 1, 0, "Data:", Numbered(new CEditHexMulti(frameGroup), kData), 3);
+  AddLabelled(frame, 2, 0, "CS", MakeReadOnlyEdit(kChecksum, frameGroup));
   right->addWidget(frameGroup);
 
   right->addLayout(MakeButtons(kButtons, 2));

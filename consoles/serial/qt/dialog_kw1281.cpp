@@ -57,10 +57,10 @@ void CDialogKW1281::BuildControls() {
   // The block: LEN, CNT and ETX are added to the data.
   auto* blockGroup = new QGroupBox(QStringLiteral("KW1281 Standard Frame"), this);
   auto* block = new QGridLayout(blockGroup);
-  AddLabelled(block, "Init.Type:", ItemsCombo(kInitType, kInitTypeItems, blockGroup), 0, 0, 3);
-  AddLabelled(block, "DLC", ReadOnlyEdit(kDlc, blockGroup), 1, 0);
-  AddLabelled(block, "LenByte", ReadOnlyEdit(kLenByte, blockGroup), 1, 2);
-  AddLabelled(block, "Data:", Numbered(new CEditHexMulti(blockGroup), kData), 2, 0, 3);
+  AddLabelled(block, 0, 0, "Init.Type:", MakeCombo(kInitType, kInitTypeItems, blockGroup), 3);
+  AddLabelled(block, 1, 0, "DLC", MakeReadOnlyEdit(kDlc, blockGroup));
+  AddLabelled(block, 1, 2, "LenByte", MakeReadOnlyEdit(kLenByte, blockGroup));
+  AddLabelled(block, 2, 0, "Data:", Numbered(new CEditHexMulti(blockGroup), kData), 3);
   block->addWidget(new QLabel(QStringLiteral("Data (Do not include LEN/CNT/ETX bytes)"), blockGroup), 3, 0, 1, 3);
   block->addWidget(new QLabel(QStringLiteral("ETX= 0x03"), blockGroup), 3, 3);
   AddLoopRow(block, 4, kLoop, kLoopPeriod);
@@ -69,11 +69,11 @@ void CDialogKW1281::BuildControls() {
   auto* keepAliveGroup = new QGroupBox(QStringLiteral("Tester Present Frame Data"), this);
   auto* keepAlive = new QGridLayout(keepAliveGroup);
   keepAlive->addWidget(Numbered(new QCheckBox(QStringLiteral("Enable"), keepAliveGroup), kKeepAliveEnable), 0, 0);
-  AddLabelled(keepAlive, "Time:", KLineRegisterPanel::MakeDecimalEdit(kKeepAlivePeriod, 4, keepAliveGroup), 0, 1);
+  AddLabelled(keepAlive, 0, 1, "Time:", MakeDecimalEdit(kKeepAlivePeriod, 4, keepAliveGroup));
   keepAlive->addWidget(new QLabel(QStringLiteral("ms"), keepAliveGroup), 0, 3);
-  QWidget* keepAliveData = BytesHexEdit(kKeepAliveData, kKw1281MaxKeepAliveData, keepAliveGroup);
-  keepAliveData->setAccessibleName(keepAliveGroup->title());
-  keepAlive->addWidget(keepAliveData, 1, 0, 1, 4);
+  keepAlive->addWidget(
+      Named(MakeBytesEdit(kKeepAliveData, 0, keepAliveGroup, static_cast<int>(kKw1281MaxKeepAliveData)), keepAliveGroup->title()),
+      1, 0, 1, 4);
   right->addWidget(keepAliveGroup);
 
   right->addLayout(MakeButtons(kButtons, 2));

@@ -7,14 +7,13 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/console_captions.h"
 #include "app/qt/control_ids.h"
-#include "app/qt/edit_hex.h"
+#include "app/qt/form.h"
 #include "consoles/serial/lin_profile.h"
 #include "consoles/serial/qt/edit_id_table.h"
 #include "consoles/serial/qt/kline_register_panel.h"
@@ -24,31 +23,6 @@ namespace vq {
 using namespace lin_ids;
 
 namespace {
-
-// A label and its edit, the edit named after the label for screen readers and tests.
-template <typename W>
-W* Labelled(QGridLayout* grid, int row, int column, const char* text, W* edit) {
-  auto* label = new QLabel(Utf8(text), edit->parentWidget());
-  label->setBuddy(edit);
-  edit->setAccessibleName(label->text());
-  grid->addWidget(label, row, column);
-  grid->addWidget(edit, row, column + 1);
-  return edit;
-}
-
-// The LACKB buffers and the slave rows: eight bytes each.
-CEditHex* EightBytesEdit(int id, QWidget* parent) {
-  auto* edit = Numbered(new CEditHex(parent), id);
-  edit->KeepRoomForBytes(8);
-  return edit;
-}
-
-QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
-  auto* edit = Numbered(new QLineEdit(parent), id);
-  edit->setReadOnly(true);
-  edit->setEnabled(false);
-  return edit;
-}
 
 // Start, Stop, Send and Exit, two a row.
 const std::vector<ConsoleButton> kLinButtons = {
@@ -102,7 +76,8 @@ void CDiaglogLin::BuildControls() {
   auto* lackb = new QGridLayout(lackbGroup);
   for (size_t n = 0; n < kLinLackbCount; ++n) {
     const std::string label = "LACKB" + std::to_string(n) + ":";
-    Labelled(lackb, static_cast<int>(n), 0, label.c_str(), EightBytesEdit(kLackb[n], lackbGroup));
+    AddLabelled(lackb, static_cast<int>(n), 0, label.c_str(), MakeBytesEdit(kLackb[n], 0, lackbGroup, 8),
+                FieldName::kAsLabel);
     lackb->addLayout(MakeButtons({{kSetLackb[n], "SET", ButtonRole::kAction}}, 1), static_cast<int>(n), 2);
   }
   left->addWidget(lackbGroup);
@@ -128,8 +103,7 @@ void CDiaglogLin::BuildControls() {
   connect(idList_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OnNMDblclkIdTable(row); });
   connect(idList_, &QTableWidget::cellClicked, this, [this](int row, int) { OnNMClickIdTable(row); });
   middle->addWidget(idList_);
-  auto* modify = Numbered(new QPushButton(QStringLiteral("Modify ID Table"), this), kModifyIdTable);
-  modify->setAutoDefault(false);
+  QPushButton* modify = MakeButton(kModifyIdTable, "Modify ID Table", this);
   connect(modify, &QPushButton::clicked, this, &CDiaglogLin::OnBnClickedModifyIdTable);
   middle->addWidget(modify);
   columns->addLayout(middle);
@@ -140,22 +114,19 @@ void CDiaglogLin::BuildControls() {
   auto* rows = new QGridLayout(rowsGroup);
   for (size_t k = 0; k < kLinSlaveRowCount; ++k) {
     const int r = static_cast<int>(k);
-    Labelled(rows, r, 0, "ID:", KLineRegisterPanel::MakeDecimalEdit(kRowId[k], 3, rowsGroup))->setMaximumWidth(40);
-    Labelled(rows, r, 2, "Data:", EightBytesEdit(kRowData[k], rowsGroup));
     // Every row and the master frame have an ID and a Data field: each is named by its place.
     const QString row = QStringLiteral("Slave row %1 ").arg(r + 1);
-    findChild<QWidget*>(QString::number(kRowId[k]))->setAccessibleName(row + QStringLiteral("ID:"));
-    findChild<QWidget*>(QString::number(kRowData[k]))->setAccessibleName(row + QStringLiteral("Data:"));
+    AddLabelled(rows, r, 0, "ID:", Named(MakeDecimalEdit(kRowId[k], 3, rowsGroup, 40), row + QStringLiteral("ID:")));
+    AddLabelled(rows, r, 2, "Data:", Named(MakeBytesEdit(kRowData[k], 0, rowsGroup, 8), row + QStringLiteral("Data:")));
   }
   right->addWidget(rowsGroup);
 
   auto* masterGroup = new QGroupBox(Utf8(lin_texts::kMasterGroup), this);
   auto* master = new QGridLayout(masterGroup);
-  Labelled(master, 0, 0, "ID:", KLineRegisterPanel::MakeDecimalEdit(kMasterId, 3, masterGroup))
-      ->setAccessibleName(QStringLiteral("Master ID:"));
-  Labelled(master, 0, 2, "DLC", ReadOnlyEdit(kDlc, masterGroup));
-  Labelled(master, 1, 0, "ID_LEN", ReadOnlyEdit(kIdLen, masterGroup));
-  Labelled(master, 1, 2, "CS", ReadOnlyEdit(kChecksum, masterGroup));
+  AddLabelled(master, 0, 0, "ID:", Named(MakeDecimalEdit(kMasterId, 3, masterGroup), "Master ID:"));
+  AddLabelled(master, 0, 2, "DLC", MakeDisabledEdit(kDlc, masterGroup), FieldName::kAsLabel);
+  AddLabelled(master, 1, 0, "ID_LEN", MakeDisabledEdit(kIdLen, masterGroup), FieldName::kAsLabel);
+  AddLabelled(master, 1, 2, "CS", MakeDisabledEdit(kChecksum, masterGroup), FieldName::kAsLabel);
   auto* dataLabel = new QLabel(QStringLiteral("Data:"), masterGroup);
   auto* data = Numbered(new CEditHexMulti(masterGroup), kData);
   dataLabel->setBuddy(data);

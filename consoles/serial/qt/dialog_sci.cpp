@@ -49,17 +49,17 @@ void CDialogSCI::BuildControls() {
   auto* check = new QGridLayout(checkGroup);
   int row = AddFrameCheckBoxes(
       check, {kRxByteCheck, kTxByteCheck, kReverseCheck, kLastByteCheck, kChksum, kFrameLength});
-  AddLabelled(check, "CHKMOD:", DigitCombo(kChkmod, 1, checkGroup), row++, 0);
-  AddLabelled(check, "OFFSET:", DigitCombo(kOffset, 7, checkGroup), row++, 0);
-  AddLabelled(check, "LRR:", DigitCombo(kLrr, 7, checkGroup), row++, 0);
-  AddLabelled(check, "LENP:", DigitCombo(kLenp, 7, checkGroup), row++, 0);
-  AddLabelled(check, "UFLAND:", HexEdit(kUfland, 2, checkGroup), row++, 0);
+  AddLabelled(check, row++, 0, "CHKMOD:", MakeNumberCombo(kChkmod, 2, checkGroup));
+  AddLabelled(check, row++, 0, "OFFSET:", MakeNumberCombo(kOffset, 8, checkGroup));
+  AddLabelled(check, row++, 0, "LRR:", MakeNumberCombo(kLrr, 8, checkGroup));
+  AddLabelled(check, row++, 0, "LENP:", MakeNumberCombo(kLenp, 8, checkGroup));
+  AddLabelled(check, row++, 0, "UFLAND:", MakeHexEdit(kUfland, 2, checkGroup));
   right->addWidget(checkGroup);
 
   auto* frameGroup = new QGroupBox(QStringLiteral("SCI Frame"), this);
   auto* frame = new QGridLayout(frameGroup);
-  AddLabelled(frame, "Data:", Numbered(new CEditHexMulti(frameGroup), kData), 0, 0, 3);
-  AddLabelled(frame, "DLC", ReadOnlyEdit(kDlc, frameGroup), 1, 0);
+  AddLabelled(frame, 0, 0, "Data:", Numbered(new CEditHexMulti(frameGroup), kData), 3);
+  AddLabelled(frame, 1, 0, "DLC", MakeReadOnlyEdit(kDlc, frameGroup));
   right->addWidget(frameGroup);
 
   right->addLayout(MakeButtons(kButtons, 2));

@@ -52,9 +52,8 @@ void CDiaglogTestUart::BuildControls() {
 
   auto* frameGroup = new QGroupBox(QStringLiteral("UART Data"), this);
   auto* frame = new QGridLayout(frameGroup);
-  AddLabelled(frame, "Data:", Numbered(new CEditHexMulti(frameGroup), kData), 0, 0, 3);
-  QWidget* dlc = AddLabelled(frame, "DLC", ReadOnlyEdit(kDlc, frameGroup), 1, 0);
-  dlc->setEnabled(false);
+  AddLabelled(frame, 0, 0, "Data:", Numbered(new CEditHexMulti(frameGroup), kData), 3);
+  AddLabelled(frame, 1, 0, "DLC", MakeDisabledEdit(kDlc, frameGroup));
   right->addWidget(frameGroup);
 
   auto* sleepGroup = new QGroupBox(QStringLiteral("Sleep Test"), this);
@@ -65,10 +64,7 @@ void CDiaglogTestUart::BuildControls() {
   QGridLayout* sleepButtons = MakeButtons(kSleepButtons, 3);
   for (const ConsoleButton& b : kSleepButtons) EnableControl(QString::number(b.id), false);
   sleep->addLayout(sleepButtons, 1, 0, 1, 3);
-  QWidget* intf = ReadOnlyEdit(kIntfValue, sleepGroup);
-  intf->setAccessibleName(QStringLiteral("RD_INTF"));
-  intf->setEnabled(false);
-  sleep->addWidget(intf, 2, 0);
+  sleep->addWidget(Named(MakeDisabledEdit(kIntfValue, sleepGroup), "RD_INTF"), 2, 0);
   auto* voltageLabel = new QLabel(QStringLiteral("Voltage:"), sleepGroup);
   auto* voltage = Numbered(new QLabel(QStringLiteral("00.00"), sleepGroup), kValueDisplay);
   QFont font(QStringLiteral("Arial"));

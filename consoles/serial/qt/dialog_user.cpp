@@ -49,15 +49,15 @@ void CDialogUser::BuildControls() {
   int row = AddFrameCheckBoxes(
       check, {kRxByteCheck, kTxByteCheck, kReverseCheck, kLastByteCheck, kChksum, kFrameLength});
   // The fields beside the boxes, two columns of labelled combos and edits.
-  AddLabelled(check, "OFFSET:", DigitCombo(kOffset, 7, checkGroup), 0, 2);
-  AddLabelled(check, "LRR:", DigitCombo(kLrr, 7, checkGroup), 1, 2);
-  AddLabelled(check, "CHKMOD:", DigitCombo(kChkmod, 1, checkGroup), 2, 2);
-  AddLabelled(check, "LENP:", DigitCombo(kLenp, 7, checkGroup), 3, 2);
-  AddLabelled(check, "UFLAND:", HexEdit(kUfland, 2, checkGroup), 4, 2);
-  AddLabelled(check, "RLEN:", DigitCombo(kRlen, 7, checkGroup), row, 0);
-  AddLabelled(check, "NKW2:", DigitCombo(kNkw2, 1, checkGroup), row, 2);
-  AddLabelled(check, "ENKW2:", DigitCombo(kEnkw2, 1, checkGroup), row + 1, 0);
-  AddLabelled(check, "USERKW:", HexEdit(kUserKw, 2, checkGroup), row + 1, 2);
+  AddLabelled(check, 0, 2, "OFFSET:", MakeNumberCombo(kOffset, 8, checkGroup));
+  AddLabelled(check, 1, 2, "LRR:", MakeNumberCombo(kLrr, 8, checkGroup));
+  AddLabelled(check, 2, 2, "CHKMOD:", MakeNumberCombo(kChkmod, 2, checkGroup));
+  AddLabelled(check, 3, 2, "LENP:", MakeNumberCombo(kLenp, 8, checkGroup));
+  AddLabelled(check, 4, 2, "UFLAND:", MakeHexEdit(kUfland, 2, checkGroup));
+  AddLabelled(check, row, 0, "RLEN:", MakeNumberCombo(kRlen, 8, checkGroup));
+  AddLabelled(check, row, 2, "NKW2:", MakeNumberCombo(kNkw2, 2, checkGroup));
+  AddLabelled(check, row + 1, 0, "ENKW2:", MakeNumberCombo(kEnkw2, 2, checkGroup));
+  AddLabelled(check, row + 1, 2, "USERKW:", MakeHexEdit(kUserKw, 2, checkGroup));
   middle->addWidget(checkGroup);
   middle->addWidget(slowInit);
   middle->addStretch(1);
@@ -67,22 +67,16 @@ void CDialogUser::BuildControls() {
   right->addWidget(fastInit);
   auto* frameGroup = new QGroupBox(QStringLiteral("USER Frame"), this);
   auto* frame = new QGridLayout(frameGroup);
-  AddLabelled(frame, "Bus Initialization :", ItemsCombo(kInitType, user_mode_texts::kInitTypeItems, frameGroup),
-              0, 0, 3);
-  AddLabelled(frame, "Data :", Numbered(new CEditHexMulti(frameGroup), kData), 1, 0, 3);
-  AddLabelled(frame, "DLC", ReadOnlyEdit(kDlc, frameGroup), 2, 0);
-  AddLabelled(frame, "CS", ReadOnlyEdit(kChecksum, frameGroup), 2, 2);
+  AddLabelled(frame, 0, 0, "Bus Initialization :",
+              MakeCombo(kInitType, user_mode_texts::kInitTypeItems, frameGroup), 3);
+  AddLabelled(frame, 1, 0, "Data :", Numbered(new CEditHexMulti(frameGroup), kData), 3);
+  AddLabelled(frame, 2, 0, "DLC", MakeReadOnlyEdit(kDlc, frameGroup));
+  AddLabelled(frame, 2, 2, "CS", MakeReadOnlyEdit(kChecksum, frameGroup));
   AddLoopRow(frame, 3, kLoop, kLoopPeriod);
   right->addWidget(frameGroup);
 
-  auto* testerGroup = new QGroupBox(QStringLiteral("Tester Present Frame"), this);
-  auto* tester = new QGridLayout(testerGroup);
-  tester->addWidget(Numbered(new QCheckBox(QStringLiteral("Enable"), testerGroup), kTesterEnable), 0, 0);
-  AddLabelled(tester, "Time:", KLineRegisterPanel::MakeDecimalEdit(kTesterPeriod, 4, testerGroup), 0, 1);
-  tester->addWidget(new QLabel(QStringLiteral("ms"), testerGroup), 0, 3);
-  AddLabelled(tester, "Header+Data:", BytesHexEdit(kTesterData, kUserMaxTesterBytes, testerGroup), 1, 0, 3);
-  AddLabelled(tester, "CS", ReadOnlyEdit(kTesterChecksum, testerGroup), 2, 0);
-  right->addWidget(testerGroup);
+  right->addWidget(MakeTesterPresentGroup(this, "Tester Present Frame", "Time:",
+                                          {kTesterEnable, kTesterPeriod, kTesterData, kTesterChecksum}, kUserMaxTesterBytes));
 
   right->addLayout(MakeButtons(kButtons, 2));
   right->addStretch(1);

@@ -1,6 +1,5 @@
 #include "consoles/serial/qt/dialog_vpw.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,7 +16,7 @@
 
 #include "app/console_captions.h"
 #include "app/qt/control_ids.h"
-#include "app/qt/edit_hex.h"
+#include "app/qt/form.h"
 
 namespace vq {
 
@@ -27,37 +26,6 @@ namespace texts = j1850_texts;
 namespace {
 
 constexpr int kBitColumnWidth = 30;
-
-CEditHex* HexEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = Numbered(new CEditHex(parent), id);
-  if (maxLength > 0) edit->setMaxLength(maxLength);
-  return edit;
-}
-
-// A field of bytes ("%.2X " each), as long as `maxLength` characters.
-CEditHex* BytesEdit(int id, int maxLength, QWidget* parent) {
-  CEditHex* edit = HexEdit(id, maxLength, parent);
-  edit->KeepRoomForBytes();
-  return edit;
-}
-
-QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
-  auto* edit = Numbered(new QLineEdit(parent), id);
-  edit->setReadOnly(true);
-  return edit;
-}
-
-QComboBox* NumberCombo(int id, int items, QWidget* parent) {
-  auto* combo = Numbered(new QComboBox(parent), id);
-  for (int i = 0; i < items; ++i) combo->addItem(QString::number(i));
-  return combo;
-}
-
-QPushButton* Button(int id, const char* text, QWidget* parent) {
-  auto* button = Numbered(new QPushButton(Utf8(text), parent), id);
-  button->setAutoDefault(false);  // Return in an edit must not press anything
-  return button;
-}
 
 // The buttons the console base wires to the logic, by group.
 const std::vector<ConsoleButton> kSettingButtons = {
@@ -193,46 +161,32 @@ QWidget* CDialogVpw::BuildSetup() {
   auto* yzzGroup = new QGroupBox(QStringLiteral("YZZCON"), group);
   auto* yzz = new QGridLayout(yzzGroup);
   yzz->setVerticalSpacing(1);
-  const char* headings[] = {"YZZ", "IFRT", "NB", "IDSEL", "IFR3SEL"};
-  for (int c = 0; c < 5; ++c) yzz->addWidget(new QLabel(Utf8(headings[c]), yzzGroup), 0, c);
+  const struct {
+    const char* heading;
+    const int* ids;  // one a pattern
+    int items;
+  } yzzColumns[] = {{"IFRT", kYzzIfrt, 4}, {"NB", kYzzNb, 2}, {"IDSEL", kYzzIdsel, 8}, {"IFR3SEL", kYzzIfr3sel, 2}};
+  yzz->addWidget(new QLabel(QStringLiteral("YZZ"), yzzGroup), 0, 0);
+  for (int c = 0; c < 4; ++c) yzz->addWidget(new QLabel(Utf8(yzzColumns[c].heading), yzzGroup), 0, c + 1);
   for (int k = 0; k < 8; ++k) {
     const QString pattern = QStringLiteral("%1").arg(k, 3, 2, QChar('0'));
     yzz->addWidget(new QLabel(pattern, yzzGroup), k + 1, 0);
-    auto* ifrt = NumberCombo(kYzzIfrt[k], 4, yzzGroup);
-    ifrt->setAccessibleName(QStringLiteral("IFRT ") + pattern);
-    yzz->addWidget(ifrt, k + 1, 1);
-    auto* nb = NumberCombo(kYzzNb[k], 2, yzzGroup);
-    nb->setAccessibleName(QStringLiteral("NB ") + pattern);
-    yzz->addWidget(nb, k + 1, 2);
-    auto* idsel = NumberCombo(kYzzIdsel[k], 8, yzzGroup);
-    idsel->setAccessibleName(QStringLiteral("IDSEL ") + pattern);
-    yzz->addWidget(idsel, k + 1, 3);
-    auto* ifr3sel = NumberCombo(kYzzIfr3sel[k], 2, yzzGroup);
-    ifr3sel->setAccessibleName(QStringLiteral("IFR3SEL ") + pattern);
-    yzz->addWidget(ifr3sel, k + 1, 4);
+    for (int c = 0; c < 4; ++c) {
+      const auto& column = yzzColumns[c];
+      yzz->addWidget(Named(MakeNumberCombo(column.ids[k], column.items, yzzGroup),
+                           Utf8(column.heading) + QStringLiteral(" ") + pattern),
+                     k + 1, c + 1);
+    }
   }
   layout->addWidget(yzzGroup);
 
   // ID buffer and IFR3 buffers.
   auto* buffers = new QGridLayout;
-  auto addRow = [&](int row, const char* label, QWidget* edit) {
-    auto* text = new QLabel(Utf8(label), group);
-    text->setBuddy(edit);
-    edit->setAccessibleName(Utf8(label));
-    buffers->addWidget(text, row, 0);
-    buffers->addWidget(edit, row, 1);
-  };
-  addRow(0, "IDBUFF:", BytesEdit(kIdbuff, 24, group));
-  addRow(1, "IFR3_B0:", BytesEdit(kIfr3B0, 30, group));
-  addRow(2, "IFR3_B1:", BytesEdit(kIfr3B1, 30, group));
-  auto* length0 = ReadOnlyEdit(kIfr3B0Length, group);
-  length0->setAccessibleName(QStringLiteral("IFR3_B0 length"));
-  length0->setMaximumWidth(40);
-  buffers->addWidget(length0, 1, 2);
-  auto* length1 = ReadOnlyEdit(kIfr3B1Length, group);
-  length1->setAccessibleName(QStringLiteral("IFR3_B1 length"));
-  length1->setMaximumWidth(40);
-  buffers->addWidget(length1, 2, 2);
+  AddLabelled(buffers, 0, 0, "IDBUFF:", MakeBytesEdit(kIdbuff, 24, group), FieldName::kAsLabel);
+  AddLabelled(buffers, 1, 0, "IFR3_B0:", MakeBytesEdit(kIfr3B0, 30, group), FieldName::kAsLabel);
+  AddLabelled(buffers, 2, 0, "IFR3_B1:", MakeBytesEdit(kIfr3B1, 30, group), FieldName::kAsLabel);
+  buffers->addWidget(Named(MakeReadOnlyEdit(kIfr3B0Length, group, 40), "IFR3_B0 length"), 1, 2);
+  buffers->addWidget(Named(MakeReadOnlyEdit(kIfr3B1Length, group, 40), "IFR3_B1 length"), 2, 2);
   layout->addLayout(buffers);
 
   layout->addLayout(MakeButtons(kSettingButtons, 2));
@@ -261,14 +215,14 @@ QWidget* CDialogVpw::BuildFilters() {
     filter->addWidget(list, 1, k);
   }
   auto* valueLabel = new QLabel(QStringLiteral("0X"), filterGroup);
-  auto* value = HexEdit(kFilterValue, 2, filterGroup);
+  auto* value = MakeHexEdit(kFilterValue, 2, filterGroup);
   value->setAccessibleName(QStringLiteral("0X"));
   valueLabel->setBuddy(value);
   filter->addWidget(valueLabel, 2, 0, Qt::AlignRight);
   filter->addWidget(value, 2, 1);
   auto* filterButtons = new QHBoxLayout;
   filterButtons->addLayout(MakeButtons({{kFilterAdd, "ADD", ButtonRole::kAction}}, 1));
-  filterButtons->addWidget(Button(kFilterRemove, "Remove", filterGroup));
+  filterButtons->addWidget(MakeButton(kFilterRemove, "Remove", filterGroup));
   filter->addLayout(filterButtons, 3, 0, 1, 3);
   layout->addWidget(filterGroup);
 
@@ -284,14 +238,14 @@ QWidget* CDialogVpw::BuildFilters() {
     int items;
   } combos[] = {{kIfrType, "IFRT", 4}, {kIfrIdsel, "IDSEL", 8}, {kIfrIfr3sel, "IFR3SEL", 2}, {kIfrNb, "NB", 2}};
   auto* idLabel = new QLabel(QStringLiteral("ID"), ifrGroup);
-  auto* id = HexEdit(kIfrId, 2, ifrGroup);
+  auto* id = MakeHexEdit(kIfrId, 2, ifrGroup);
   id->setMaximumWidth(60);
   id->setAccessibleName(QStringLiteral("IDIFRCON ID"));  // the frame's ID field is "Frame ID"
   idLabel->setBuddy(id);
   ifr->addWidget(idLabel, 1, 0);
   ifr->addWidget(id, 2, 0);
   for (int c = 0; c < 4; ++c) {
-    auto* combo = NumberCombo(combos[c].id, combos[c].items, ifrGroup);
+    auto* combo = MakeNumberCombo(combos[c].id, combos[c].items, ifrGroup);
     combo->setCurrentIndex(-1);  // nothing chosen until the user chooses
     combo->setAccessibleName(Utf8(combos[c].label));
     if (c < 3) {
@@ -304,7 +258,7 @@ QWidget* CDialogVpw::BuildFilters() {
   }
   auto* ifrButtons = new QHBoxLayout;
   ifrButtons->addLayout(MakeButtons({{kIfrAddModify, "ADD/Modify", ButtonRole::kAction}}, 1));
-  ifrButtons->addWidget(Button(kIfrRemove, "Remove", ifrGroup));
+  ifrButtons->addWidget(MakeButton(kIfrRemove, "Remove", ifrGroup));
   ifr->addLayout(ifrButtons, 4, 0, 1, 4);
   layout->addWidget(ifrGroup);
 
@@ -340,7 +294,8 @@ QWidget* CDialogVpw::BuildFrame() {
   } fields[] = {{kId, "ID"}, {kTarget, "Target"}, {kSource, "Source"}, {kDlc, "DLC"}};
   for (int c = 0; c < 4; ++c) {
     auto* label = new QLabel(Utf8(fields[c].label), frameGroup);
-    QLineEdit* edit = fields[c].id == kDlc ? ReadOnlyEdit(kDlc, frameGroup) : HexEdit(fields[c].id, 2, frameGroup);
+    QLineEdit* edit =
+        fields[c].id == kDlc ? MakeReadOnlyEdit(kDlc, frameGroup) : MakeHexEdit(fields[c].id, 2, frameGroup);
     // "Frame ID": the IDIFRCON group has an ID field too.
     edit->setAccessibleName(fields[c].id == kId ? QStringLiteral("Frame ID") : Utf8(fields[c].label));
     label->setBuddy(edit);
@@ -348,7 +303,7 @@ QWidget* CDialogVpw::BuildFrame() {
     frame->addWidget(edit, 2, c);
   }
   frame->addWidget(new QLabel(QStringLiteral("DATA:"), frameGroup), 3, 0);
-  auto* data = BytesEdit(kData, 30, frameGroup);
+  auto* data = MakeBytesEdit(kData, 30, frameGroup);
   data->setAccessibleName(QStringLiteral("DATA"));
   frame->addWidget(data, 4, 0, 1, 4);
   frame->addLayout(MakeButtons(kSendButtons, 1), 5, 0, 1, 4);
@@ -356,19 +311,10 @@ QWidget* CDialogVpw::BuildFrame() {
 
   auto* wakeGroup = new QGroupBox(QStringLiteral("KeepWake Frame"), column);
   auto* wake = new QGridLayout(wakeGroup);
-  auto* wakeLabel = new QLabel(QStringLiteral("ID+Data:"), wakeGroup);
-  auto* wakeData = HexEdit(kKeepWakeData, 34, wakeGroup);
-  wakeData->setAccessibleName(QStringLiteral("KeepWake ID+Data"));
-  wakeLabel->setBuddy(wakeData);
-  wake->addWidget(wakeLabel, 0, 0);
-  wake->addWidget(wakeData, 0, 1, 1, 2);
-  auto* periodLabel = new QLabel(QStringLiteral("Timer:"), wakeGroup);
-  auto* period = Numbered(new QLineEdit(wakeGroup), kKeepWakePeriod);
+  AddLabelled(wake, 0, 0, "ID+Data:", Named(MakeHexEdit(kKeepWakeData, 34, wakeGroup), "KeepWake ID+Data"), 2);
+  auto* period = Named(Numbered(new QLineEdit(wakeGroup), kKeepWakePeriod), "KeepWake Timer (ms)");
   period->setMaxLength(4);
-  period->setAccessibleName(QStringLiteral("KeepWake Timer (ms)"));
-  periodLabel->setBuddy(period);
-  wake->addWidget(periodLabel, 1, 0);
-  wake->addWidget(period, 1, 1);
+  AddLabelled(wake, 1, 0, "Timer:", period);
   wake->addWidget(new QLabel(QStringLiteral("ms"), wakeGroup), 1, 2);
   wake->addLayout(MakeButtons(kKeepWakeButtons, 1), 2, 0, 1, 3);
   layout->addWidget(wakeGroup);

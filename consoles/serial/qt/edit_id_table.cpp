@@ -5,15 +5,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/qt/control_ids.h"
 #include "app/qt/control_binder.h"
+#include "app/qt/form.h"
 #include "consoles/serial/qt/dialog_lin.h"
-#include "consoles/serial/qt/kline_register_panel.h"
 
 namespace vq {
 
@@ -30,6 +28,7 @@ CDialogEditIDTable::CDialogEditIDTable(LinIdTableEditor& logic, CDiaglogLin* con
   BuildControls();
   binder_ = new ControlBinder(this, logic_);
   binder_->BindAll();
+  NameFieldsByLabels(this);
   binder_->Apply(logic_.OnInitDialog());
 }
 
@@ -43,7 +42,7 @@ void CDialogEditIDTable::BuildControls() {
 
   auto* current = new QHBoxLayout;
   auto* currentLabel = new QLabel(QStringLiteral("Current ID:"), this);
-  // Announced by the ID it shows; binding makes the caption before it its label.
+  // Announced by the ID it shows; naming makes the caption before it its label.
   auto* currentId = Numbered(new QLabel(this), kCurrentId);
   current->addWidget(currentLabel);
   current->addWidget(currentId);
@@ -52,13 +51,9 @@ void CDialogEditIDTable::BuildControls() {
 
   auto* fields = new QGridLayout;
   for (size_t f = 0; f < kLinIdFieldCount; ++f) {
-    auto* label = new QLabel(Utf8(texts::kFieldLabels[f]), this);
     auto* combo = Numbered(new QComboBox(this), LinIdFieldComboId(static_cast<LinIdField>(f)));
     for (int i = 0; i < texts::kFieldItemCounts[f]; ++i) combo->addItem(Utf8(texts::kFieldItems[f][i]));
-    label->setBuddy(combo);
-    combo->setAccessibleName(label->text());
-    fields->addWidget(label, static_cast<int>(f), 0);
-    fields->addWidget(combo, static_cast<int>(f), 1);
+    AddLabelled(fields, static_cast<int>(f), 0, texts::kFieldLabels[f], combo, FieldName::kAsLabel);
   }
   column->addLayout(fields);
 
@@ -72,13 +67,7 @@ void CDialogEditIDTable::BuildControls() {
   } kRangeEdits[] = {{kFrom, "FROM:"}, {kTo, "TO:"}};
   int row = 2;
   for (const auto& e : kRangeEdits) {
-    auto* label = new QLabel(Utf8(e.label), range);
-    auto* edit = KLineRegisterPanel::MakeDecimalEdit(e.id, 0, range);
-    label->setBuddy(edit);
-    edit->setAccessibleName(label->text());
-    rangeGrid->addWidget(label, row, 0);
-    rangeGrid->addWidget(edit, row, 1);
-    ++row;
+    AddLabelled(rangeGrid, row++, 0, e.label, MakeDecimalEdit(e.id, 0, range), FieldName::kAsLabel);
   }
   column->addWidget(range);
 
@@ -96,14 +85,12 @@ void CDialogEditIDTable::BuildControls() {
   auto* buttons = new QGridLayout;
   int index = 0;
   for (const auto& b : kButtons) {
-    auto* button = Numbered(new QPushButton(Utf8(b.text), this), b.id);
-    button->setAutoDefault(false);
+    QPushButton* button = MakeButton(b.id, b.text, this);
     connect(button, &QPushButton::clicked, this, b.handler);
     buttons->addWidget(button, index / 2, index % 2);
     ++index;
   }
-  auto* cancel = Numbered(new QPushButton(QStringLiteral("Cancel"), this), kCancel);
-  cancel->setAutoDefault(false);
+  QPushButton* cancel = MakeButton(kCancel, "Cancel", this);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addWidget(cancel, index / 2, index % 2);
   column->addLayout(buttons);

@@ -8,11 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "app/qt/control_ids.h"
-#include "app/qt/edit_hex.h"
+#include "app/qt/form.h"
 
 namespace vq {
 
@@ -29,23 +27,13 @@ void KeepRoomFor(QLineEdit* field, int characters, const QString& alphabet) {
 
 }  // namespace
 
-QLineEdit* KLineRegisterPanel::MakeDecimalEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = Numbered(new QLineEdit(parent), id);
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-  if (maxLength > 0) edit->setMaxLength(maxLength);
-  return edit;
-}
-
 void KLineRegisterPanel::AddEditRows(QGridLayout* grid, const std::vector<PanelEditConfig>& edits, int firstRow) {
   QWidget* owner = grid->parentWidget();
   int row = firstRow;
   for (const PanelEditConfig& edit : edits) {
-    auto* label = new QLabel(Utf8(edit.label), owner);
     QLineEdit* field = MakeDecimalEdit(edit.id, edit.maxLength, owner);
     KeepRoomFor(field, edit.maxLength, QStringLiteral("0123456789"));
-    label->setBuddy(field);  // the label names the edit (screen readers)
-    grid->addWidget(label, row, 0);
-    grid->addWidget(field, row, 1);
+    AddLabelled(grid, row, 0, edit.label, field);
     grid->addWidget(new QLabel(Utf8(edit.unit), owner), row, 2);
     ++row;
   }
@@ -84,17 +72,11 @@ KLineRegisterPanel::KLineRegisterPanel(const KLinePanelConfig& config, QWidget* 
   baud->addWidget(new QLabel(Utf8(config.brgLabel), baudGroup_), 0, 2);
   baud->addWidget(MakeDecimalEdit(kBrgEdit, 5, baudGroup_), 0, 3);
   baud->addWidget(new QLabel(Utf8(config.calculatedLabel), baudGroup_), 1, 0, 1, 2);
-  auto* rate = Numbered(new QLineEdit(baudGroup_), kCalculatedRate);
-  rate->setReadOnly(true);
-  baud->addWidget(rate, 1, 2, 1, 2);
+  baud->addWidget(MakeReadOnlyEdit(kCalculatedRate, baudGroup_), 1, 2, 1, 2);
   baud->addWidget(new QLabel(Utf8(config.dataParityLabel), baudGroup_), 2, 0);
-  auto* dataParity = Numbered(new QComboBox(baudGroup_), kDataParity);
-  for (const char* item : kDataParityItems) dataParity->addItem(Utf8(item));
-  baud->addWidget(dataParity, 2, 1);
+  baud->addWidget(MakeCombo(kDataParity, kDataParityItems, baudGroup_), 2, 1);
   baud->addWidget(new QLabel(Utf8(config.stopLabel), baudGroup_), 2, 2);
-  auto* stop = Numbered(new QComboBox(baudGroup_), kStopBits);
-  for (const char* item : kStopBitItems) stop->addItem(Utf8(item));
-  baud->addWidget(stop, 2, 3);
+  baud->addWidget(MakeCombo(kStopBits, kStopBitItems, baudGroup_), 2, 3);
   baud->addWidget(new QLabel(Utf8(kBaudNoteText), baudGroup_), 3, 0, 1, 4);
   column->addWidget(baudGroup_);
 
@@ -113,13 +95,9 @@ KLineRegisterPanel::KLineRegisterPanel(const KLinePanelConfig& config, QWidget* 
     slowInitGroup_ = new QGroupBox(Utf8(config.slowInitTitle), this);
     auto* slow = new QGridLayout(slowInitGroup_);
     slow->addWidget(Numbered(new QCheckBox(Utf8(config.autoBaudText), slowInitGroup_), kAutoBaud), 0, 0, 1, 3);
-    auto* triggerLabel = new QLabel(Utf8(config.triggerAddrLabel), slowInitGroup_);
-    slow->addWidget(triggerLabel, 1, 0);
-    auto* trigger = Numbered(new CEditHex(slowInitGroup_), kTriggerAddr);
-    trigger->setMaxLength(2);
+    CEditHex* trigger = MakeHexEdit(kTriggerAddr, 2, slowInitGroup_);
     KeepRoomFor(trigger, trigger->maxLength(), QStringLiteral("0123456789ABCDEF"));
-    triggerLabel->setBuddy(trigger);
-    slow->addWidget(trigger, 1, 1);
+    AddLabelled(slow, 1, 0, config.triggerAddrLabel, trigger);
     AddEditRows(slow, config.slowInitEdits, 2);
     const int conbRow = 2 + static_cast<int>(config.slowInitEdits.size());
     slow->addWidget(new QLabel(Utf8(config.conbTitle), slowInitGroup_), 0, 3);
@@ -131,8 +109,7 @@ KLineRegisterPanel::KLineRegisterPanel(const KLinePanelConfig& config, QWidget* 
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(Utf8(config.bitAdjLabel), this);
     row->addWidget(label);
-    auto* bitadj = Numbered(new CEditHex(this), kBitAdj);
-    bitadj->setMaxLength(2);
+    CEditHex* bitadj = MakeHexEdit(kBitAdj, 2, this);
     label->setBuddy(bitadj);
     row->addWidget(bitadj);
     row->addStretch(1);

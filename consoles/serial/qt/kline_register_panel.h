@@ -11,7 +11,6 @@
 
 class QGridLayout;
 class QGroupBox;
-class QLineEdit;
 
 namespace vq {
 
@@ -30,10 +29,6 @@ class KLineRegisterPanel : public QWidget {
   QGridLayout* FrameTimeGrid() const { return frameTimeGrid_; }
   QGroupBox* FastInitGroup() const { return fastInitGroup_; }  // nullptr when the console has none
   QGroupBox* SlowInitGroup() const { return slowInitGroup_; }  // nullptr when the console has none
-
-  // A decimal entry field as every console of the family has them: digits only, `maxLength`
-  // characters (0: no limit).
-  static QLineEdit* MakeDecimalEdit(int id, int maxLength, QWidget* parent);
 
  private:
   void AddEditRows(QGridLayout* grid, const std::vector<PanelEditConfig>& edits, int firstRow);

@@ -1,67 +1,20 @@
-// Widgets the serial consoles' windows build alike: numbered read-only and hex edits, numbered
-// combos from an item list, and a label that names the control beside it (its buddy, so a screen
-// reader reads the label for the control).
+// What the serial consoles' windows build alike beyond the form helpers (app/qt/form.h): their
+// button table, the Loop row, the tester-present group and the frame-check boxes.
 #pragma once
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 
 #include <cstddef>
 #include <initializer_list>
 #include <vector>
 
 #include "app/qt/console_dialog.h"
-#include "app/qt/control_ids.h"
-#include "app/qt/edit_hex.h"
-#include "consoles/serial/qt/kline_register_panel.h"
+#include "app/qt/form.h"
 
 namespace vq {
-
-inline QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
-  auto* edit = Numbered(new QLineEdit(parent), id);
-  edit->setReadOnly(true);
-  return edit;
-}
-
-inline CEditHex* HexEdit(int id, int maxLength, QWidget* parent) {
-  auto* edit = Numbered(new CEditHex(parent), id);
-  if (maxLength > 0) edit->setMaxLength(maxLength);
-  return edit;
-}
-
-// A field of up to `bytes` bytes ("%.2X " each), wide enough to show them all.
-inline CEditHex* BytesHexEdit(int id, size_t bytes, QWidget* parent) {
-  CEditHex* edit = HexEdit(id, 0, parent);
-  edit->KeepRoomForBytes(static_cast<int>(bytes));
-  return edit;
-}
-
-template <typename Items>
-QComboBox* ItemsCombo(int id, const Items& items, QWidget* parent) {
-  auto* combo = Numbered(new QComboBox(parent), id);
-  for (const char* item : items) combo->addItem(Utf8(item));
-  return combo;
-}
-
-// "0" to "<last>", the items of a bit field's combo.
-inline QComboBox* DigitCombo(int id, int last, QWidget* parent) {
-  auto* combo = Numbered(new QComboBox(parent), id);
-  for (int value = 0; value <= last; ++value) combo->addItem(QString::number(value));
-  return combo;
-}
-
-// `text` at (row, column) and `control` right of it, the label naming the control.
-inline QWidget* AddLabelled(QGridLayout* grid, const char* text, QWidget* control, int row, int column,
-                            int controlSpan = 1) {
-  auto* label = new QLabel(Utf8(text), grid->parentWidget());
-  label->setBuddy(control);
-  grid->addWidget(label, row, column);
-  grid->addWidget(control, row, column + 1, 1, controlSpan);
-  return control;
-}
 
 // The button table of a serial window: Set and Run (1014), Stop (1003) and Send (1015), then the
 // console's own buttons, then Exit (2).
@@ -80,10 +33,28 @@ inline std::vector<ConsoleButton> SerialWindowButtons(std::initializer_list<Cons
 inline void AddLoopRow(QGridLayout* grid, int row, int loopId, int periodId) {
   QWidget* owner = grid->parentWidget();
   grid->addWidget(Numbered(new QCheckBox(QStringLiteral("Loop"), owner), loopId), row, 0);
-  QLineEdit* period = KLineRegisterPanel::MakeDecimalEdit(periodId, 4, owner);
-  period->setAccessibleName(QStringLiteral("Loop"));
-  grid->addWidget(period, row, 1);
+  grid->addWidget(Named(MakeDecimalEdit(periodId, 4, owner), "Loop"), row, 1);
   grid->addWidget(new QLabel(QStringLiteral("ms"), owner), row, 2);
+}
+
+// The numbers of a tester-present group's controls.
+struct TesterPresentIds {
+  int enable, period, data, checksum;
+};
+
+// The tester-present group of the ISO 14230 and user-mode windows, titled `title`: "Enable", the
+// period (`periodLabel`) in ms, the header and data bytes (room for `dataBytes` of them), and their
+// checksum.
+inline QGroupBox* MakeTesterPresentGroup(QWidget* window, const char* title, const char* periodLabel,
+                                         const TesterPresentIds& ids, size_t dataBytes) {
+  auto* group = new QGroupBox(Utf8(title), window);
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(Numbered(new QCheckBox(QStringLiteral("Enable"), group), ids.enable), 0, 0);
+  AddLabelled(grid, 0, 1, periodLabel, MakeDecimalEdit(ids.period, 4, group));
+  grid->addWidget(new QLabel(QStringLiteral("ms"), group), 0, 3);
+  AddLabelled(grid, 1, 0, "Header+Data:", MakeBytesEdit(ids.data, 0, group, static_cast<int>(dataBytes)), 3);
+  AddLabelled(grid, 2, 0, "CS", MakeReadOnlyEdit(ids.checksum, group));
+  return group;
 }
 
 // The numbers of the frame-check boxes in one dialog.

@@ -36,7 +36,7 @@ CDialogAddAckFromList::CDialogAddAckFromList(QWidget* parent) : QDialog(parent) 
   setWindowTitle(Utf8(ack_from_list_texts::kCaption));
   auto* grid = new QGridLayout(this);
   AddLabelled(grid, 0, 0, "Bytes Count  shared All of Repond Frame",
-              MakeCombo(kSharedCount, ack_from_list_texts::kSharedCountItems, this), FieldName::kAsLabel);
+              MakeNumberCombo(kSharedCount, 4, this), FieldName::kAsLabel);
   AddLabelled(grid, 1, 0, "SN:  From", MakeDecimalEdit(kFrom, kSnEditMaxLength, this), FieldName::kAsLabel);
   AddLabelled(grid, 2, 0, "to", MakeDecimalEdit(kTo, kSnEditMaxLength, this), FieldName::kAsLabel);
   auto* buttons = new QHBoxLayout;
@@ -88,7 +88,7 @@ CDialogEitRepondFrame::CDialogEitRepondFrame(QWidget* parent) : QDialog(parent) 
 
   auto* respond = new QGridLayout;
   AddLabelled(respond, 0, 0, "ACK.SID/PID/DATA:", MakeHexEdit(kAck, 0, this), FieldName::kAsLabel);
-  QComboBox* count = MakeCombo(kMessageCount, respond_frame_texts::kMessageCountItems, this);
+  QComboBox* count = MakeNumberCombo(kMessageCount, 3, this);
   count->setEnabled(false);
   AddLabelled(respond, 1, 0, "Respond Message CNT:", count, FieldName::kAsLabel);
   AddLabelled(respond, 2, 0, "Byte Count each Frm (Exclusive CAN):",

@@ -24,6 +24,26 @@ ModalRunner& Runner() {
   return runner;
 }
 
+// An ECU parameter's combo box with its choices.
+QComboBox* EcuParamCombo(int id, QWidget* parent) {
+  using namespace ecu_params_ids;
+  using namespace ecu_params_texts;
+  switch (id) {
+    case kBaudrate:
+      return MakeCombo(id, kBaudrateItems, parent);
+    case kFrameLength:
+      return MakeCombo(id, kFrameLengthItems, parent);
+    case kFrameFormat:
+      return MakeCombo(id, kFrameFormatItems, parent);
+    case kCanBaudrate:
+      return MakeCombo(id, kCanBaudrateItems, parent);
+    case kDlcFormat:
+      return MakeCombo(id, kDlcFormatItems, parent);
+    default:
+      return MakeCombo(id, {}, parent);
+  }
+}
+
 }  // namespace
 
 int RunModal(QDialog& dialog) { return Runner() ? Runner()(dialog) : dialog.exec(); }
@@ -233,19 +253,9 @@ CDialogSetEcuPara::CDialogSetEcuPara(QWidget* parent) : QDialog(parent) {
     if (c.id == kCanBaudrate || c.id == kDlcFormat) parentBox = can;
     QWidget* control = nullptr;
     switch (c.kind) {
-      case EcuParamControl::kCombo: {
-        auto* combo = Numbered(new QComboBox(parentBox), c.id);
-        auto add = [combo](const char* const* items, int n) {
-          for (int k = 0; k < n; ++k) combo->addItem(Utf8(items[k]));
-        };
-        if (c.id == kBaudrate) add(ecu_params_texts::kBaudrateItems, 2);
-        if (c.id == kFrameLength) add(ecu_params_texts::kFrameLengthItems, 2);
-        if (c.id == kFrameFormat) add(ecu_params_texts::kFrameFormatItems, 3);
-        if (c.id == kCanBaudrate) add(ecu_params_texts::kCanBaudrateItems, 2);
-        if (c.id == kDlcFormat) add(ecu_params_texts::kDlcFormatItems, 2);
-        control = combo;
+      case EcuParamControl::kCombo:
+        control = EcuParamCombo(c.id, parentBox);
         break;
-      }
       case EcuParamControl::kDecimal:
         control = MakeDecimalEdit(c.id, c.maxLength, parentBox);
         break;

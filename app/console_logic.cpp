@@ -107,7 +107,7 @@ MessageBoxCall ConsoleLogic::DownloadError() const {
   return {"Device Error !", "Error", kMbOk | kMbIconExclamation};
 }
 
-UiUpdate ConsoleLogic::Start(const std::function<void()>& listTimer) {
+StartOutcome ConsoleLogic::Start(const std::function<void()>& listTimer) {
   StartSequence sequence;
   sequence.notConnectedCaption = NotConnectedCaption();
   sequence.reset = ResetKind();
@@ -120,7 +120,7 @@ UiUpdate ConsoleLogic::Start(const std::function<void()>& listTimer) {
   sequence.highestPriority = WorkerHighestPriority();
   sequence.stopTimers = [this] { return StopTimers(); };
   sequence.runTimer = listTimer;
-  return RunStartSequence(sequence).update;
+  return RunStartSequence(sequence);
 }
 
 StopOutcome ConsoleLogic::Stop(EventPump& pump) {

@@ -164,7 +164,7 @@ class ConsoleLogic : public ControlEventSink {
   // ---- Start and Stop ---------------------------------------------------------------------------
   // Start ("Set and Run"): RunStartSequence with this console's steps below; `listTimer` starts
   // the main dialog's list timer once the worker runs.
-  UiUpdate Start(const std::function<void()>& listTimer = {});
+  StartOutcome Start(const std::function<void()>& listTimer = {});
   // Stop: ends the worker (`pump` keeps the events flowing meanwhile) and stops the console's
   // timers. While no worker runs: only OnStopWithoutWorker (the timers of a worker that ended by
   // itself stop when the main dialog's list timer notices it).

@@ -13,7 +13,6 @@ using namespace ack_from_list_ids;
 
 namespace ack_from_list_texts {
 const char* const kCaption = "Load Data From ItemList";
-const char* const kSharedCountItems[4] = {"0", "1", "2", "3"};
 const char* const kNoMonitorData = "No Monitor Data!";
 const char* const kMinimumSn = "Minimum SN is 1, No.0 SN is not used";
 const char* const kSnOver = "SN is over !";

@@ -26,7 +26,6 @@ constexpr int kSnEditMaxLength = 10;
 
 namespace ack_from_list_texts {
 extern const char* const kCaption;           // "Load Data From ItemList"
-extern const char* const kSharedCountItems[4];
 extern const char* const kNoMonitorData;     // "No Monitor Data!"
 extern const char* const kMinimumSn;         // "Minimum SN is 1, No.0 SN is not used"
 extern const char* const kSnOver;            // "SN is over !"

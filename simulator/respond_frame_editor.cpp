@@ -25,7 +25,6 @@ const char* const kAckTooLongAdd =
     "ACK.SID/PID/DATA.";
 const char* const kRequestLengthPrefix = "Request All Data Length: ";
 const char* const kEnableItems[2] = {"Enable", "Disable"};
-const char* const kMessageCountItems[3] = {"0", "1", "2"};
 }  // namespace respond_frame_texts
 
 namespace {

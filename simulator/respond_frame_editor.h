@@ -43,7 +43,6 @@ extern const char* const kAckTooLongModify;
 extern const char* const kAckTooLongAdd;
 extern const char* const kRequestLengthPrefix;  // "Request All Data Length: "
 extern const char* const kEnableItems[2];
-extern const char* const kMessageCountItems[3];
 }  // namespace respond_frame_texts
 
 // What "Input From Main Item List" collected.

@@ -125,8 +125,11 @@ QString ConsoleDialog::StatusCaption() const {
 
 void ConsoleDialog::UpdateDeviceStatus() {
   setWindowTitle(StatusCaption());
+  EnableRunButtons(g_ProtocolRunning.load() != 0);
+}
+
+void ConsoleDialog::EnableRunButtons(bool running) {
   const bool connected = g_DeviceConnected.load() != 0;
-  const bool running = g_ProtocolRunning.load() != 0;
   for (const QString& name : StartButtonNames()) EnableControl(name, connected && !running);
   for (const QString& name : RunButtonNames()) EnableControl(name, connected && running);
 }
@@ -142,10 +145,15 @@ void ConsoleDialog::EnableControl(const QString& name, bool enable) {
 
 void ConsoleDialog::OnBnClickedSetAndRun() {
   if (!logic_) return;
-  Apply(logic_->Start([this] {
+  const StartOutcome outcome = logic_->Start([this] {
     if (host_) host_->SetTraceTimer();
-  }));
+  });
+  Apply(outcome.update);
   UpdateDeviceStatus();
+  // A worker that failed at once may have cleared the run flag before the status read it: the
+  // window shows the run it started, whose timers go on, until the list timer's tick shows its end
+  // (as after a Stop that found no worker).
+  if (outcome.started) EnableRunButtons(true);
 }
 
 void ConsoleDialog::OnBnClickedStop() {

@@ -70,7 +70,8 @@ class ConsoleDialog : public QDialog {
 
  public slots:
   // Start ("Set and Run"): the logic's Start with the main dialog's list timer, then
-  // UpdateDeviceStatus.
+  // UpdateDeviceStatus; a run it started is shown running even if its worker has ended already
+  // (the list timer's tick shows the end).
   virtual void OnBnClickedSetAndRun();
   // Stop: the logic's Stop (the user interface keeps running while the worker ends), then
   // UpdateDeviceStatus when it ended a worker.
@@ -115,6 +116,9 @@ class ConsoleDialog : public QDialog {
   // from the button table; without one, 1014 and 1003/1015.
   virtual QStringList StartButtonNames() const;
   virtual QStringList RunButtonNames() const;
+  // With a board connected, the start buttons enabled while stopped and the run buttons while
+  // `running`; without one, all disabled.
+  void EnableRunButtons(bool running);
 
   // Stops the console's own timers (the logic's StopTimers). Called when the main dialog finds that
   // the worker has ended.

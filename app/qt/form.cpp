@@ -254,6 +254,15 @@ void NameFieldsByLabels(QWidget* root) {
     const LabelText caption = LabelFromLayout(value);
     if (caption.label && !caption.label->buddy() && !IsValueDisplay(caption.label)) caption.label->setBuddy(value);
   }
+  // Assistive technology reads a parent's controls in the order they stand among its children: a
+  // label that stands after the field it names (a field is often made before its label, as
+  // AddLabelled's is) is put right before it, where it is seen.
+  for (QLabel* label : labels) {
+    QWidget* field = label->buddy();
+    QWidget* parent = label->parentWidget();
+    if (!field || !parent || field->parentWidget() != parent) continue;
+    if (parent->children().indexOf(label) > parent->children().indexOf(field)) label->stackUnder(field);
+  }
 }
 
 }  // namespace vq

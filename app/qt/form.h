@@ -102,6 +102,9 @@ W* Named(W* field, const char* name) {
 // assistive technology reads the value; its caption (the label before it in its layout's row, or
 // above it in a grid) becomes its buddy, relating the two. Buttons are left alone: a button's text
 // is its name, and one pinned by hand would go stale when the caption changes.
+// Assistive technology reads controls in the order they stand among their parent's children: a
+// label that names a field beside it (its buddy, set here or before) and stands after it is moved
+// right before it.
 void NameFieldsByLabels(QWidget* root);
 
 }  // namespace vq

@@ -21,7 +21,6 @@ const char* const kSjwItems[4] = {"1TQ", "2TQ", "3TQ", "4TQ"};
 const char* const kTqItems[8] = {"1TQ", "2TQ", "3TQ", "4TQ", "5TQ", "6TQ", "7TQ", "8TQ"};
 const char* const kMskSelItems[4] = {"0", "1", "2", "None"};
 const char* const kFxbpItems[9] = {"0", "1", "2", "3", "4", "5", "6", "7", "FIFO"};
-const char* const kBitItems[2] = {"0", "1"};
 const char* const kDlcMax = "DLC is not more than 8 bytes";
 }  // namespace can_panel_texts
 

@@ -59,7 +59,6 @@ extern const char* const kSjwItems[4];     // "1TQ".."4TQ"
 extern const char* const kTqItems[8];      // "1TQ".."8TQ"
 extern const char* const kMskSelItems[4];  // "0", "1", "2", "None"
 extern const char* const kFxbpItems[9];    // "0".."7", "FIFO"
-extern const char* const kBitItems[2];     // "0", "1"
 extern const char* const kDlcMax;          // "DLC is not more than 8 bytes"
 }  // namespace can_panel_texts
 

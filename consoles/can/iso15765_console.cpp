@@ -33,7 +33,6 @@ const char* const kBufferMax = "Buffer MAX Length : 256 bytes";
 const char* const kBufferEmpty = "Buffer is empty!";
 const char* const kFrameTypeItems[2] = {"Standard FRM", "Extended FRM"};
 const char* const kFormatItems[2] = {"Data FRM", "Remote FRM"};
-const char* const kFilterItems[8] = {"0", "1", "2", "3", "4", "5", "6", "7"};
 }  // namespace iso15765_texts
 
 namespace {

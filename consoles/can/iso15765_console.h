@@ -98,7 +98,6 @@ extern const char* const kBufferMax;            // "Buffer MAX Length : 256 byte
 extern const char* const kBufferEmpty;          // "Buffer is empty!"
 extern const char* const kFrameTypeItems[2];    // "Standard FRM", "Extended FRM"
 extern const char* const kFormatItems[2];       // "Data FRM", "Remote FRM"
-extern const char* const kFilterItems[8];       // "0".."7"
 }  // namespace iso15765_texts
 
 class Iso15765Console : public ConsoleLogic {

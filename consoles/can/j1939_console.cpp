@@ -26,7 +26,6 @@ const char* const kBsizeMax = "BSIZE Maximum: 255";
 const char* const kTimerMax = " MAX Value: 255";
 const char* const kBufferMax = "Buffer Data MAX Length: 256 bytes!";
 const char* const kPtypeItems[4] = {"000 ISO15765 STD ADDR", "001 ISO15765 EXT ADDR", "010 J1939", "011 TP2.0"};
-const char* const kNumberItems[8] = {"0", "1", "2", "3", "4", "5", "6", "7"};
 }  // namespace j1939_texts
 
 const CanWorkerTexts kJ1939WorkerTexts{

@@ -90,7 +90,6 @@ extern const char* const kBsizeMax;            // "BSIZE Maximum: 255"
 extern const char* const kTimerMax;            // " MAX Value: 255"
 extern const char* const kBufferMax;           // "Buffer Data MAX Length: 256 bytes!"
 extern const char* const kPtypeItems[4];
-extern const char* const kNumberItems[8];      // "0".."7"
 }  // namespace j1939_texts
 
 // ---- J1939 identifier fields of an extended frame image ----------------------------------------

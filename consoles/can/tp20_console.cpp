@@ -26,7 +26,6 @@ const char* const kBufferMax = "MAX Buffer length is 256 bytes!";
 const char* const kCcfDlMax = "MAX Buffer Valid Data:  252 Bytes";
 const char* const kTesterPeriod = "Timer must be From 100ms to 1000ms";
 const char* const kPtypeItems[4] = {"000 ISO15765 STD ADDR", "001 ISO15765 EXT ADDR", "010 J1939", "011 TP2.0"};
-const char* const kNumberItems[8] = {"0", "1", "2", "3", "4", "5", "6", "7"};
 const char* const kTypeItems[2] = {"Standard", "Extended"};
 const char* const kFormatItems[2] = {"Data Frm", "Remote Frm"};
 }  // namespace tp20_texts

@@ -78,7 +78,6 @@ extern const char* const kBufferMax;           // "MAX Buffer length is 256 byte
 extern const char* const kCcfDlMax;            // "MAX Buffer Valid Data:  252 Bytes"
 extern const char* const kTesterPeriod;        // "Timer must be From 100ms to 1000ms"
 extern const char* const kPtypeItems[4];
-extern const char* const kNumberItems[8];      // "0".."7"
 extern const char* const kTypeItems[2];        // "Standard", "Extended"
 extern const char* const kFormatItems[2];      // "Data Frm", "Remote Frm"
 }  // namespace tp20_texts

@@ -19,7 +19,6 @@ const char* const kDataTooLong = "Frame Length must <256";
 const char* const kDownloadError = "Device error !";
 const char* const kDownloadErrorCaption = "ERROR";
 const char* const kMessagePeriodItems[8] = {"1", "2", "3", "4", "5", "6", "7", "8"};
-const char* const kCsmItems[2] = {"0", "1"};
 }  // namespace j1708_texts
 
 using namespace j1708_ids;

@@ -37,7 +37,6 @@ extern const char* const kDataTooLong;          // "Frame Length must <256"
 extern const char* const kDownloadError;        // "Device error !"
 extern const char* const kDownloadErrorCaption; // "ERROR"
 extern const char* const kMessagePeriodItems[8];  // "1" to "8"
-extern const char* const kCsmItems[2];            // "0", "1"
 }  // namespace j1708_texts
 
 // [MID][data] followed by the checksum when `withChecksum`: the byte sum, or its two's complement

@@ -24,6 +24,26 @@ ModalRunner& Runner() {
   return runner;
 }
 
+// An ECU parameter's combo box with its choices.
+QComboBox* EcuParamCombo(int id, QWidget* parent) {
+  using namespace ecu_params_ids;
+  using namespace ecu_params_texts;
+  switch (id) {
+    case kBaudrate:
+      return MakeCombo(id, kBaudrateItems, parent);
+    case kFrameLength:
+      return MakeCombo(id, kFrameLengthItems, parent);
+    case kFrameFormat:
+      return MakeCombo(id, kFrameFormatItems, parent);
+    case kCanBaudrate:
+      return MakeCombo(id, kCanBaudrateItems, parent);
+    case kDlcFormat:
+      return MakeCombo(id, kDlcFormatItems, parent);
+    default:
+      return MakeCombo(id, {}, parent);
+  }
+}
+
 }  // namespace
 
 int RunModal(QDialog& dialog) { return Runner() ? Runner()(dialog) : dialog.exec(); }
@@ -36,7 +56,7 @@ CDialogAddAckFromList::CDialogAddAckFromList(QWidget* parent) : QDialog(parent) 
   setWindowTitle(Utf8(ack_from_list_texts::kCaption));
   auto* grid = new QGridLayout(this);
   AddLabelled(grid, 0, 0, "Bytes Count  shared All of Repond Frame",
-              MakeCombo(kSharedCount, ack_from_list_texts::kSharedCountItems, this), FieldName::kAsLabel);
+              MakeNumberCombo(kSharedCount, 4, this), FieldName::kAsLabel);
   AddLabelled(grid, 1, 0, "SN:  From", MakeDecimalEdit(kFrom, kSnEditMaxLength, this), FieldName::kAsLabel);
   AddLabelled(grid, 2, 0, "to", MakeDecimalEdit(kTo, kSnEditMaxLength, this), FieldName::kAsLabel);
   auto* buttons = new QHBoxLayout;
@@ -88,7 +108,7 @@ CDialogEitRepondFrame::CDialogEitRepondFrame(QWidget* parent) : QDialog(parent) 
 
   auto* respond = new QGridLayout;
   AddLabelled(respond, 0, 0, "ACK.SID/PID/DATA:", MakeHexEdit(kAck, 0, this), FieldName::kAsLabel);
-  QComboBox* count = MakeCombo(kMessageCount, respond_frame_texts::kMessageCountItems, this);
+  QComboBox* count = MakeNumberCombo(kMessageCount, 3, this);
   count->setEnabled(false);
   AddLabelled(respond, 1, 0, "Respond Message CNT:", count, FieldName::kAsLabel);
   AddLabelled(respond, 2, 0, "Byte Count each Frm (Exclusive CAN):",
@@ -233,19 +253,9 @@ CDialogSetEcuPara::CDialogSetEcuPara(QWidget* parent) : QDialog(parent) {
     if (c.id == kCanBaudrate || c.id == kDlcFormat) parentBox = can;
     QWidget* control = nullptr;
     switch (c.kind) {
-      case EcuParamControl::kCombo: {
-        auto* combo = Numbered(new QComboBox(parentBox), c.id);
-        auto add = [combo](const char* const* items, int n) {
-          for (int k = 0; k < n; ++k) combo->addItem(Utf8(items[k]));
-        };
-        if (c.id == kBaudrate) add(ecu_params_texts::kBaudrateItems, 2);
-        if (c.id == kFrameLength) add(ecu_params_texts::kFrameLengthItems, 2);
-        if (c.id == kFrameFormat) add(ecu_params_texts::kFrameFormatItems, 3);
-        if (c.id == kCanBaudrate) add(ecu_params_texts::kCanBaudrateItems, 2);
-        if (c.id == kDlcFormat) add(ecu_params_texts::kDlcFormatItems, 2);
-        control = combo;
+      case EcuParamControl::kCombo:
+        control = EcuParamCombo(c.id, parentBox);
         break;
-      }
       case EcuParamControl::kDecimal:
         control = MakeDecimalEdit(c.id, c.maxLength, parentBox);
         break;

@@ -147,7 +147,7 @@ class StartSequenceTest : public test::ExchangeLoopTest {
   }
 
   UiUpdate Start() {
-    return logic_.Start([this] { ++listTimerStarts_; });
+    return logic_.Start([this] { ++listTimerStarts_; }).update;
   }
   static std::vector<test::Packet> Heads() {
     std::vector<test::Packet> heads;

@@ -5,7 +5,8 @@
 // numbered control must have a name for assistive technology that no other field of the same
 // window has. What assistive technology announces must be what the window shows: a label is read
 // by its text (a value display, a numbered label the program writes, is labelled by its caption),
-// and a button by its caption, also after the caption changed. Every hex edit of them, and of the
+// and a button by its caption, also after the caption changed; a label is read before the field
+// it names. Every hex edit of them, and of the
 // simulator's editors, must show its longest text.
 #include <gtest/gtest.h>
 
@@ -111,6 +112,20 @@ void CheckLabelsReadTheirText(QWidget* dialog) {
   }
 }
 
+// Assistive technology reads a window's controls in the order they stand under their parent: a
+// label comes before the field it names, as it is seen.
+void CheckLabelsAreReadBeforeTheirFields(QWidget* dialog) {
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    QWidget* field = label->buddy();
+    if (!field || field->parentWidget() != label->parentWidget()) continue;
+    QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(label->parentWidget());
+    ASSERT_NE(parent, nullptr);
+    EXPECT_LT(parent->indexOfChild(QAccessible::queryAccessibleInterface(label)),
+              parent->indexOfChild(QAccessible::queryAccessibleInterface(field)))
+        << Describe(label) << " \"" << Shown(label->text()) << "\" is read after its field " << Describe(field);
+  }
+}
+
 // Every numbered button with a caption is announced by it, and still is when the caption changes
 // (as the simulator's Start/STOP or the ISO 15765 tester-present button do): a name pinned on a
 // button goes stale.
@@ -207,6 +222,7 @@ void CheckDialog(QWidget* dialog, const std::string& what) {
     }
   }
   CheckLabelsReadTheirText(dialog);
+  CheckLabelsAreReadBeforeTheirFields(dialog);
   CheckButtonsReadTheirCaption(dialog);
   CheckHexEditsShowTheirLongestText(dialog, what);
 }

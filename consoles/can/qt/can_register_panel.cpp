@@ -79,7 +79,7 @@ CanRegisterPanel::CanRegisterPanel(const CanPanelConfig& config, QWidget* parent
     filters->addWidget(Numbered(new QCheckBox(QStringLiteral("F%1").arg(n), filterGroup_), kFilterEnable[n]), row, 0);
     filters->addWidget(MakeHexEdit(kFilter29[n], 8, filterGroup_), row, 1);
     filters->addWidget(MakeHexEdit(kFilter11[n], 3, filterGroup_), row, 2);
-    filters->addWidget(MakeCombo(kFilterExide[n], kBitItems, filterGroup_), row, 3);
+    filters->addWidget(MakeNumberCombo(kFilterExide[n], 2, filterGroup_), row, 3);
     filters->addWidget(MakeCombo(kFilterMskSel[n], kMskSelItems, filterGroup_), row, 4);
     filters->addWidget(MakeCombo(kFilterFxbp[n], kFxbpItems, filterGroup_), row, 5);
   }
@@ -92,7 +92,7 @@ CanRegisterPanel::CanRegisterPanel(const CanPanelConfig& config, QWidget* parent
     masks->addWidget(new QLabel(QStringLiteral("MASK%1").arg(n), maskGroup_), n + 1, 0);
     masks->addWidget(MakeHexEdit(kMask29[n], 8, maskGroup_), n + 1, 1);
     masks->addWidget(MakeHexEdit(kMask11[n], 3, maskGroup_), n + 1, 2);
-    masks->addWidget(MakeCombo(kMaskMide[n], kBitItems, maskGroup_), n + 1, 3);
+    masks->addWidget(MakeNumberCombo(kMaskMide[n], 2, maskGroup_), n + 1, 3);
   }
 
   flowGroup_ = new QGroupBox(Utf8(kFlowTitle), this);

@@ -65,7 +65,7 @@ void CDialog15765::BuildControls() {
   t->addWidget(Numbered(new QCheckBox(QStringLiteral("LENM=1"), transport), kLenm), 0, 1);
   t->addWidget(Numbered(new QCheckBox(QStringLiteral("BSM=1"), transport), kBsm), 0, 2);
   t->addWidget(Numbered(new QCheckBox(QStringLiteral("STM=1"), transport), kStm), 0, 3);
-  AddLabelled(t, 1, 0, "FILTER:", MakeCombo(kTxFilter, iso15765_texts::kFilterItems, transport), FieldName::kAsLabel);
+  AddLabelled(t, 1, 0, "FILTER:", MakeNumberCombo(kTxFilter, 8, transport), FieldName::kAsLabel);
   AddLabelled(t, 1, 2, "BSIZE:", MakeDecimalEdit(kTxBsize, 3, transport, P::kNumberEditWidth), FieldName::kAsLabel);
   AddLabelled(t, 2, 0, "N_AE_TX: 0x", MakeHexEdit(kTxNaeTx, 2, transport, 40), FieldName::kAsLabel);
   AddLabelled(t, 2, 2, "N_AE_RX: 0x", MakeHexEdit(kTxNaeRx, 2, transport, 40), FieldName::kAsLabel);
@@ -78,7 +78,7 @@ void CDialog15765::BuildControls() {
     const QString name = Utf8(g.name);
     t->addWidget(new QLabel(name, transport), row, 0);
     AddLabelled(t, row, 1, "FILTER:",
-                Named(MakeCombo(g.filter, iso15765_texts::kFilterItems, transport), name + QStringLiteral(" FILTER:")));
+                Named(MakeNumberCombo(g.filter, 8, transport), name + QStringLiteral(" FILTER:")));
     AddLabelled(t, row + 1, 0, "BSIZE:",
                 Named(MakeDecimalEdit(g.bsize, 3, transport, P::kNumberEditWidth), name + QStringLiteral(" BSIZE:")));
     AddLabelled(t, row + 1, 2, "N_AE_TX: 0x",

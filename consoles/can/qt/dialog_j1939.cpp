@@ -32,8 +32,6 @@ const std::vector<ConsoleButton> kButtons = {
     {kExit, "Exit", ButtonRole::kExit},
 };
 
-QComboBox* NumberCombo(int id, QWidget* parent) { return MakeCombo(id, j1939_texts::kNumberItems, parent); }
-
 // A value display of the frame's identifier, announced by its value; naming makes the caption
 // before it its label.
 QLabel* Field(int id, QWidget* parent) {
@@ -89,9 +87,9 @@ void CDialogJ1939::BuildControls() {
   // The chip's transport registers.
   auto* regs = new QGroupBox(QStringLiteral("RTS/CTS (VQ2640 Register)"), this);
   auto* r = P::Tighten(new QGridLayout(regs));
-  AddLabelled(r, 0, 0, "R0FLTN:", NumberCombo(kR0Fltn, regs), FieldName::kAsLabel);
-  AddLabelled(r, 0, 2, "R1FLTN:", NumberCombo(kR1Fltn, regs), FieldName::kAsLabel);
-  AddLabelled(r, 0, 4, "TXFLTN:", NumberCombo(kTxFltn, regs), FieldName::kAsLabel);
+  AddLabelled(r, 0, 0, "R0FLTN:", MakeNumberCombo(kR0Fltn, 8, regs), FieldName::kAsLabel);
+  AddLabelled(r, 0, 2, "R1FLTN:", MakeNumberCombo(kR1Fltn, 8, regs), FieldName::kAsLabel);
+  AddLabelled(r, 0, 4, "TXFLTN:", MakeNumberCombo(kTxFltn, 8, regs), FieldName::kAsLabel);
   r->addWidget(Numbered(new QCheckBox(QStringLiteral("BSM=1"), regs), kBsm), 0, 6);
   AddLabelled(r, 0, 7, "BSIZE:", MakeDecimalEdit(kBsize, 3, regs, P::kNumberEditWidth), FieldName::kAsLabel);
   AddLabelled(r, 1, 0, "T2(x5ms):", MakeDecimalEdit(kT2, 3, regs, P::kNumberEditWidth), FieldName::kAsLabel);
@@ -112,7 +110,7 @@ void CDialogJ1939::BuildControls() {
   for (int n = 0; n < 2; ++n) {
     c->addWidget(new QLabel(Utf8(names[n]), cts), n + 1, 0);
     QWidget* cells[] = {MakeReadOnlyEdit(kCtsId[n], cts, 80), MakeReadOnlyEdit(kCtsDlc[n], cts, 30),
-                        NumberCombo(kCtsPriority[n], cts), MakeHexEdit(kCtsDa[n], 2, cts),
+                        MakeNumberCombo(kCtsPriority[n], 8, cts), MakeHexEdit(kCtsDa[n], 2, cts),
                         MakeHexEdit(kCtsSa[n], 2, cts)};
     for (int col = 0; col < 5; ++col) {
       c->addWidget(cells[col], n + 1, col + 1);
@@ -129,7 +127,7 @@ void CDialogJ1939::BuildControls() {
   t->addWidget(Numbered(new QCheckBox(QStringLiteral("CJ1939CTRL.BAM=1"), test), kBam), 0, 4, 1, 4);
   AddLabelled(t, 1, 0, "ID:", Named(MakeReadOnlyEdit(kTpCmId, test, 80), "TP.CM ID:"));
   AddLabelled(t, 1, 2, "DLC:", Named(MakeReadOnlyEdit(kTpCmDlc, test, 30), "TP.CM DLC:"));
-  AddLabelled(t, 1, 4, "Priority:", Named(NumberCombo(kTpCmPriority, test), "TP.CM Priority:"));
+  AddLabelled(t, 1, 4, "Priority:", Named(MakeNumberCombo(kTpCmPriority, 8, test), "TP.CM Priority:"));
   AddLabelled(t, 1, 6, "TX PGN:", MakeHexEdit(kTxPgn, 6, test), FieldName::kAsLabel)->setMinimumWidth(70);
   auto* size = Numbered(new QLineEdit(test), kMessageSize);  // a plain edit: other text reads as 0
   size->setMaxLength(3);
@@ -143,7 +141,7 @@ void CDialogJ1939::BuildControls() {
   AddLabelled(t, 5, 0, "ID:", Named(MakeReadOnlyEdit(kTpDtId, test, 80), "TP.DT ID:"));
   AddLabelled(t, 5, 2, "DA:", Named(MakeReadOnlyEdit(kTpDtDa, test, 30), "TP.DT DA:"));
   AddLabelled(t, 5, 4, "SA:", Named(MakeReadOnlyEdit(kTpDtSa, test, 30), "TP.DT SA:"));
-  AddLabelled(t, 5, 6, "Priority:", Named(NumberCombo(kTpDtPriority, test), "TP.DT Priority:"));
+  AddLabelled(t, 5, 6, "Priority:", Named(MakeNumberCombo(kTpDtPriority, 8, test), "TP.DT Priority:"));
   t->addWidget(new QLabel(QStringLiteral("Message Buffer MAX:252bytes valid"), test), 6, 0, 1, 4);
   AddLabelled(t, 6, 4, "Buffer Data Length: ", MakeReadOnlyEdit(kBufferLength, test, P::kValueWidth),
               FieldName::kAsLabel, 3);

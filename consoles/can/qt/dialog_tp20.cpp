@@ -33,8 +33,6 @@ const std::vector<ConsoleButton> kButtons = {
     {kExit, "Exit", ButtonRole::kExit},
 };
 
-QComboBox* NumberCombo(int id, QWidget* parent) { return MakeCombo(id, tp20_texts::kNumberItems, parent); }
-
 }  // namespace
 
 CDialogTP20::CDialogTP20(ConsoleHost* host)
@@ -93,8 +91,8 @@ void CDialogTP20::BuildControls() {
   s->addWidget(Numbered(new QCheckBox(QStringLiteral("ACK=1"), setup), kAck), 0, 4);
   s->addWidget(new QLabel(QStringLiteral("MNT = 2"), setup), 0, 5);
   s->addWidget(new QLabel(QStringLiteral("MNTC = 10"), setup), 0, 6);
-  AddLabelled(s, 1, 0, "CHSFLTN:", NumberCombo(kChsFltn, setup), FieldName::kAsLabel);
-  AddLabelled(s, 1, 2, "CTSFLTN:", NumberCombo(kCtsFltn, setup), FieldName::kAsLabel);
+  AddLabelled(s, 1, 0, "CHSFLTN:", MakeNumberCombo(kChsFltn, 8, setup), FieldName::kAsLabel);
+  AddLabelled(s, 1, 2, "CTSFLTN:", MakeNumberCombo(kCtsFltn, 8, setup), FieldName::kAsLabel);
   AddLabelled(s, 1, 4, "BSIZ:", MakeDecimalEdit(kBsiz, 2, setup, P::kNumberEditWidth), FieldName::kAsLabel);
   AddLabelled(s, 2, 0, "Time_T1:", MakeDecimalEdit(kT1, 3, setup, P::kNumberEditWidth), FieldName::kAsLabel);
   s->addWidget(new QLabel(QStringLiteral("x5ms"), setup), 2, 2);

@@ -48,7 +48,7 @@ void CDialogJ1708::BuildControls() {
   auto* checkGroup = new QGroupBox(QStringLiteral("Frame Check and Length Config"), this);
   auto* check = new QGridLayout(checkGroup);
   check->addWidget(Numbered(new QCheckBox(QStringLiteral("CHKSUM (ENCS)"), checkGroup), kEncs), 0, 0);
-  AddLabelled(check, 0, 1, "CSM", MakeCombo(kCsm, j1708_texts::kCsmItems, checkGroup));
+  AddLabelled(check, 0, 1, "CSM", MakeNumberCombo(kCsm, 2, checkGroup));
   check->addWidget(new QLabel(QStringLiteral("UFRMCOM=0x83  UFRMV=0x08(ENCS)  UFLENCON=0x08(CSM)"), checkGroup),
                    1, 0, 1, 3);
   right->addWidget(checkGroup);

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "app/qt/control_binder.h"
 #include "app/qt/form.h"
 #include "consoles/serial/qt/dialog_lin.h"
@@ -51,9 +53,9 @@ void CDialogEditIDTable::BuildControls() {
 
   auto* fields = new QGridLayout;
   for (size_t f = 0; f < kLinIdFieldCount; ++f) {
-    auto* combo = Numbered(new QComboBox(this), LinIdFieldComboId(static_cast<LinIdField>(f)));
-    for (int i = 0; i < texts::kFieldItemCounts[f]; ++i) combo->addItem(Utf8(texts::kFieldItems[f][i]));
-    AddLabelled(fields, static_cast<int>(f), 0, texts::kFieldLabels[f], combo, FieldName::kAsLabel);
+    const std::vector<const char*> items(texts::kFieldItems[f], texts::kFieldItems[f] + texts::kFieldItemCounts[f]);
+    AddLabelled(fields, static_cast<int>(f), 0, texts::kFieldLabels[f],
+                MakeCombo(LinIdFieldComboId(static_cast<LinIdField>(f)), items, this), FieldName::kAsLabel);
   }
   column->addLayout(fields);
 

@@ -1,5 +1,7 @@
 // The console base against the emulated board: a small console whose logic has a one-register
 // download, the plain exchange loop as its worker and a timer of its own that queues a frame.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -79,6 +81,17 @@ class TestConsole : public ConsoleDialog {
   void OnWorkerEnded() override {
     ++workerEndedCalls;
     ConsoleDialog::OnWorkerEnded();
+  }
+  // With `statusAfterWorkerEnd`, the status is read only once the worker has ended: a worker that
+  // fails at once wins the race with the window.
+  bool statusAfterWorkerEnd = false;
+  void UpdateDeviceStatus() override {
+    QElapsedTimer waited;
+    waited.start();
+    while (statusAfterWorkerEnd && !WorkerThreadObject().Finished() && waited.elapsed() < 3000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ConsoleDialog::UpdateDeviceStatus();
   }
 };
 
@@ -343,6 +356,30 @@ TEST_F(ConsoleBaseTest, WorkerEndingByItselfIsNoticedByTheNextListTimerTick) {
   console->Find("1014")->click();
   EXPECT_EQ(g_ProtocolRunning.load(), 1);
   console->Find("1003")->click();
+}
+
+// A worker that fails at once may clear the run flag before Start shows the status: the window
+// still shows the run it started (Start is not offered while the run's timers go on) until the
+// list timer's tick shows its end.
+TEST_F(ConsoleBaseTest, ARunWhoseWorkerEndsAtOnceIsShownUntilTheListTimerTicks) {
+  ConnectBoard(0);
+  TestConsole* console = Open();
+  console->statusAfterWorkerEnd = true;
+  emu::Board(0).FailRead(3, emu::FaultKind::kFailAtOnce);
+  console->Find("1014")->click();
+  console->statusAfterWorkerEnd = false;
+
+  ASSERT_TRUE(WorkerThreadObject().Finished());
+  EXPECT_EQ(g_ProtocolRunning.load(), 0);
+  EXPECT_TRUE(console->LoopTimer()->isActive());
+  EXPECT_FALSE(console->Find("1014")->isEnabled());
+  EXPECT_TRUE(console->Find("1003")->isEnabled());
+  EXPECT_TRUE(main_->TraceTimerActive());
+
+  main_->OnTimer();
+  EXPECT_FALSE(console->LoopTimer()->isActive());
+  EXPECT_TRUE(console->Find("1014")->isEnabled());
+  EXPECT_FALSE(console->Find("1003")->isEnabled());
 }
 
 // Holds a worker in its failure box until released, as a user who has not yet closed it.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <initializer_list>
 
 #include "tests/support/qt_app.h"
 
@@ -130,6 +133,52 @@ TEST(Form, AddLabelledRelatesTheLabelAndNamesTheFieldAsAsked) {
   EXPECT_EQ(row, 2);
   EXPECT_EQ(column, 1);
   EXPECT_EQ(columnSpan, 2);
+}
+
+// Assistive technology reads a window's controls in the order they stand among their siblings:
+// once named, a label comes right before the field it names, as it is seen, whether AddLabelled
+// placed it (the field is made first), naming found it in the layout or the window related the
+// two by hand. A label already before its field stays where it is.
+TEST(Form, EachLabelIsReadBeforeTheFieldItNames) {
+  EnsureQApplication();
+  QWidget root;
+  auto* grid = new QGridLayout(&root);
+  QLineEdit* placed = AddLabelled(grid, 0, 0, "Data:", MakeHexEdit(1, 0, &root));
+  QLineEdit* found = MakeDecimalEdit(2, 4, &root);
+  auto* foundLabel = new QLabel(QStringLiteral("Timer:"), &root);
+  grid->addWidget(foundLabel, 1, 0);
+  grid->addWidget(found, 1, 1);
+  QComboBox* byHand = MakeNumberCombo(3, 8, &root);
+  auto* between = new QLabel(QStringLiteral("ms"), &root);
+  auto* byHandLabel = new QLabel(QStringLiteral("Priority:"), &root);
+  byHandLabel->setBuddy(byHand);
+  grid->addWidget(byHandLabel, 2, 0);
+  grid->addWidget(byHand, 2, 1);
+  grid->addWidget(between, 2, 2);
+  auto* earlyLabel = new QLabel(QStringLiteral("ID:"), &root);
+  auto* spacer = new QLabel(QStringLiteral("0x"), &root);
+  QLineEdit* early = MakeHexEdit(4, 8, &root);
+  grid->addWidget(earlyLabel, 3, 0);
+  grid->addWidget(spacer, 3, 2);
+  grid->addWidget(early, 3, 1);
+
+  for (int pass = 0; pass < 2; ++pass) {  // naming again changes nothing
+    NameFieldsByLabels(&root);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&root);
+    ASSERT_NE(window, nullptr);
+    const auto index = [window](QWidget* w) { return window->indexOfChild(QAccessible::queryAccessibleInterface(w)); };
+    for (QWidget* field : std::initializer_list<QWidget*>{placed, found, byHand, early}) {
+      QLabel* label = nullptr;
+      for (QLabel* candidate : root.findChildren<QLabel*>()) {
+        if (candidate->buddy() == field) label = candidate;
+      }
+      ASSERT_NE(label, nullptr) << field->objectName().toStdString();
+      SCOPED_TRACE(label->text().toStdString());
+      EXPECT_LT(index(label), index(field));
+      if (label != earlyLabel) EXPECT_EQ(index(label) + 1, index(field));
+    }
+    EXPECT_EQ(index(earlyLabel) + 1, index(spacer));  // already before its field: left in place
+  }
 }
 
 // A hex edit kept to a width never gets narrower than its longest text: a narrow field of two

@@ -88,7 +88,7 @@ class RecordFileTest : public ::testing::Test {
   static void AppendFrame(uint8_t direction = 0) {
     MessageRecord& r = BeginTraceAppend();
     const int32_t n = r.number;
-    r.time = static_cast<uint32_t>(1000 + n);
+    r.time = static_cast<uint32_t>(n) + 1000u;
     r.direction = direction;
     r.busType = kBusUart;
     r.info = KLineFrameHeader::Make(5, kInitNone).word;

@@ -81,14 +81,16 @@ bool RingIsAsSaved(const TraceRingState& s, const MessageRecord* records) {
       s.startIndex != (s.sequence - 1) % kTraceCapacity) {
     return false;
   }
-  // Row by row from the oldest: each number follows the one before, and the newest is followed by
-  // the sequence.
+  // Row by row from the oldest: each number is one append on from the one before, and the newest
+  // is followed by the sequence. One append on is the next number, or, in a file saved before the
+  // numbers wrapped, the number above it.
   int32_t number = records[s.startIndex].number;
   for (int32_t row = 1; row < kTraceCapacity; ++row) {
-    number = NextTraceNumber(number);
-    if (records[TraceRowToIndex(s.startIndex, row)].number != number) return false;
+    const int32_t next = records[TraceRowToIndex(s.startIndex, row)].number;
+    if (TraceAppendsBetween(number, next) != 1) return false;
+    number = next;
   }
-  return NextTraceNumber(number) == s.sequence;
+  return TraceAppendsBetween(number, s.sequence) == 1;
 }
 
 class FileCloser {

@@ -83,7 +83,7 @@ void BM_CanRecordsThroughTheLoop(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     bench.RunPasses(kPasses);
     spent += std::chrono::steady_clock::now() - start;
-    records += g_TraceSequence.load() - before;
+    records += TraceAppendsBetween(before, g_TraceSequence.load());
     passes += kPasses;
   }
   state.SetItemsProcessed(records);

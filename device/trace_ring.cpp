@@ -14,7 +14,9 @@ std::atomic<int32_t> g_TraceSequence{1};
 TraceRingState LoadTraceState() {
   TraceRingState s;
   s.count = g_TraceCount.load(std::memory_order_acquire);
-  s.startIndex = g_TraceStartIndex.load(std::memory_order_relaxed);
+  // Acquire too: with a full ring the count stays at 100000 while the start index moves on, and
+  // a start index read newer than the count must come with the record it makes the newest row.
+  s.startIndex = g_TraceStartIndex.load(std::memory_order_acquire);
   s.writeIndex = g_TraceWriteIndex.load(std::memory_order_relaxed);
   s.rowsPerPage = g_TraceRowsPerPage.load(std::memory_order_relaxed);
   s.topRow = g_TraceTopRow.load(std::memory_order_relaxed);
@@ -64,7 +66,7 @@ void CommitTraceAppend() {
   int32_t count = g_TraceCount.load(std::memory_order_relaxed) + 1;
   if (writeIndex >= kTraceCapacity) writeIndex = 0;
   g_TraceWriteIndex.store(writeIndex, std::memory_order_relaxed);
-  if (sequence > kTraceCapacity) g_TraceStartIndex.store(writeIndex, std::memory_order_relaxed);
+  if (sequence > kTraceCapacity) g_TraceStartIndex.store(writeIndex, std::memory_order_release);
   if (count > kTraceCapacity) count = kTraceCapacity;
   g_TraceCount.store(count, std::memory_order_release);
   // Last: a reader that sees the new number also sees the record and the indices that hold it.
@@ -72,7 +74,7 @@ void CommitTraceAppend() {
 }
 
 int32_t TraceRowToIndex(int32_t row) {
-  return TraceRowToIndex(g_TraceStartIndex.load(std::memory_order_relaxed), row);
+  return TraceRowToIndex(g_TraceStartIndex.load(std::memory_order_acquire), row);
 }
 
 }  // namespace vq

@@ -1,9 +1,10 @@
 // The trace: every frame sent and received on any bus becomes one MessageRecord in one ring of
 // the newest 100000 records. One thread appends at a time (the running worker, or the
 // user-interface thread while no worker runs); the user-interface thread reads while a worker
-// appends. An append fills the slot first, then publishes the count (release) and last the next
-// record number (release); a reader loads the count first (acquire), so it never sees a
-// half-written new row, and one that loads the number first (acquire) sees everything up to it.
+// appends. An append fills the slot first, then publishes the start index and the count (release)
+// and last the next record number (release); a reader loads the count and then the start index
+// (acquire), so it never sees a half-written new row, also with a full ring, where only the start
+// index moves, and one that loads the number first (acquire) sees everything up to it.
 #pragma once
 
 #include <atomic>

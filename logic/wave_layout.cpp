@@ -1,6 +1,7 @@
 #include "logic/wave_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace vq {
@@ -115,12 +116,14 @@ class ColumnReducer {
 
 }  // namespace
 
-std::vector<WaveRect> ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines) {
+std::vector<WaveRect> ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines,
+                                           double pixelRatio) {
   std::vector<WaveRect> rects;
   ColumnReducer reducer(rects);
+  auto device = [pixelRatio](int v) { return static_cast<int>(std::floor(v * pixelRatio)); };
   for (const std::vector<WavePoint>& line : polylines) {
     if (line.size() < 2) continue;  // a lone point draws nothing
-    for (const WavePoint& p : line) reducer.Point(p.x, p.y);
+    for (const WavePoint& p : line) reducer.Point(device(p.x), device(p.y));
     reducer.End();
   }
   return rects;

@@ -84,8 +84,11 @@ struct WaveRect {
 // highest y it covers); neighbouring columns with the same extent make one rectangle, and
 // neighbouring columns covering one pixel at the same y one horizontal line. No two rectangles
 // share a pixel column of a lane as vertical extents. The points of a polyline go left to right
-// (x never decreases); a polyline of a single point draws nothing.
-std::vector<WaveRect> ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines);
+// (x never decreases); a polyline of a single point draws nothing. With a pixel ratio other than 1
+// the pixels are those of a screen with that many pixels to a unit, where a one-pixel line (a
+// cosmetic pen) has its ends at the coordinates times the ratio, rounded down.
+std::vector<WaveRect> ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines,
+                                           double pixelRatio = 1.0);
 
 struct WavePicture {
   WaveGeometry geometry;

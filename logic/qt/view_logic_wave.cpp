@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QtMath>
 
 #include <algorithm>
 #include <cstring>
@@ -42,37 +43,60 @@ void CViewLogicWave::paintEvent(QPaintEvent*) {
   Draw(painter);
 }
 
-void CViewLogicWave::DrawWave(QPainter& painter, const std::vector<WaveRect>& rects, const QColor& color) {
+void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const QColor& color) {
   // The rectangles the layout reduced the wave to (one vertical extent per pixel column) have
   // their pixels written straight into a layer, which is then drawn over the grid and bands in one
   // go, the rows that hold any of them only. A dense capture has an edge in almost every column:
   // tens of thousands of short lines through the painter cost several times more than writing
-  // their pixels (about 0.3 us a line), and a layer costs the same on a high-density screen.
-  if (waveLayer_.size() != size()) {
-    waveLayer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+  // their pixels (about 0.3 us a line). The layer has the pixels of the device painted on, and on
+  // a high-density screen the path is reduced to the device's pixel columns: a line stays one
+  // device pixel wide, on the pixels a cosmetic pen draws it on, like the lines drawn around it. A
+  // layer of the widget's own pixels, scaled up, would make it two device pixels wide at a ratio
+  // of 2, and one or two by turns at 1.5.
+  const qreal ratio = painter.device()->devicePixelRatio();
+  const std::vector<WaveRect>& rects =
+      ratio == 1 ? pic.waveRects : (deviceWaveRects_ = ReduceToPixelColumns(pic.polylines, ratio));
+  const QSize devicePixels(qCeil(width() * ratio), qCeil(height() * ratio));
+  // The layer's lines are an odd number of 64-byte cache lines long, so that the rows of a vertical
+  // line fall in different sets of the processor's cache instead of evicting each other.
+  int layerWidth = (devicePixels.width() + 15) / 16 * 16;
+  if (layerWidth / 16 % 2 == 0) layerWidth += 16;
+  if (waveLayer_.size() != QSize(layerWidth, devicePixels.height()) || waveLayer_.devicePixelRatio() != ratio) {
+    waveLayer_ = QImage(QSize(layerWidth, devicePixels.height()), QImage::Format_ARGB32_Premultiplied);
+    waveLayer_.setDevicePixelRatio(ratio);
     waveLayer_.fill(Qt::transparent);
   }
-  const int width = waveLayer_.width();
-  const int height = waveLayer_.height();
+  const int width = devicePixels.width();
+  const int height = devicePixels.height();
   if (width == 0 || height == 0) return;
-  std::vector<bool> rowUsed(static_cast<size_t>(height), false);
   auto clipped = [width, height](const WaveRect& r) {
     return QRect(QPoint(std::max(r.left, 0), std::max(r.top, 0)),
                  QPoint(std::min(r.right, width - 1), std::min(r.bottom, height - 1)));
   };
+  // The rows any rectangle covers: +1 where one begins, -1 below its end, summed down the layer.
+  std::vector<int> rowCover(static_cast<size_t>(height) + 1, 0);
   for (const WaveRect& r : rects) {
     const QRect c = clipped(r);
-    for (int y = c.top(); y <= c.bottom(); ++y) rowUsed[static_cast<size_t>(y)] = true;
+    if (c.isEmpty()) continue;
+    ++rowCover[static_cast<size_t>(c.top())];
+    --rowCover[static_cast<size_t>(c.bottom()) + 1];
   }
-  for (int y = 0; y < height; ++y) {
-    if (rowUsed[static_cast<size_t>(y)]) std::memset(waveLayer_.scanLine(y), 0, static_cast<size_t>(waveLayer_.bytesPerLine()));
+  std::vector<bool> rowUsed(static_cast<size_t>(height), false);
+  uchar* const bits = waveLayer_.bits();
+  const qsizetype bytesPerLine = waveLayer_.bytesPerLine();
+  for (int y = 0, cover = 0; y < height; ++y) {
+    cover += rowCover[static_cast<size_t>(y)];
+    if (cover == 0) continue;
+    rowUsed[static_cast<size_t>(y)] = true;
+    std::memset(bits + y * bytesPerLine, 0, static_cast<size_t>(bytesPerLine));
   }
   const QRgb pixel = qPremultiply(color.rgba());
   for (const WaveRect& r : rects) {
     const QRect c = clipped(r);
     if (c.isEmpty()) continue;
-    for (int y = c.top(); y <= c.bottom(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(waveLayer_.scanLine(y));
+    uchar* row = bits + c.top() * bytesPerLine;
+    for (int y = c.top(); y <= c.bottom(); ++y, row += bytesPerLine) {
+      auto* line = reinterpret_cast<QRgb*>(row);
       std::fill(line + c.left(), line + c.right() + 1, pixel);
     }
   }
@@ -83,8 +107,8 @@ void CViewLogicWave::DrawWave(QPainter& painter, const std::vector<WaveRect>& re
     }
     int end = y;
     while (end + 1 < height && rowUsed[static_cast<size_t>(end + 1)]) ++end;
-    const QRect band(0, y, width, end - y + 1);
-    painter.drawImage(band, waveLayer_, band);
+    const QRectF band(0, y, width, end - y + 1);  // in the layer's pixels
+    painter.drawImage(QRectF(band.topLeft() / ratio, band.size() / ratio), waveLayer_, band);
     y = end + 1;
   }
 }
@@ -120,7 +144,7 @@ void CViewLogicWave::Draw(QPainter& painter) {
   painter.setPen(CosmeticPen(yellow));
   painter.drawLine(5, pic.leadInY, 55, pic.leadInY);
 
-  DrawWave(painter, pic.waveRects, cyan);
+  DrawWave(painter, pic, cyan);
   painter.setPen(CosmeticPen(cyan));
   for (const WaveLine& d : pic.dashes) painter.drawLine(d.from.x, d.from.y, d.to.x, d.to.y);
   if (pic.endOfCapture) {

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "logic/wave_layout.h"
+
 namespace vq {
 
 class LogicAnalyser;
-struct WaveRect;
 
 class CViewLogicWave : public QWidget {
   Q_OBJECT
@@ -36,10 +37,11 @@ class CViewLogicWave : public QWidget {
 
  private:
   // The wave's pixel rectangles, written into a layer that is then drawn in one go.
-  void DrawWave(class QPainter& painter, const std::vector<WaveRect>& rects, const QColor& color);
+  void DrawWave(class QPainter& painter, const WavePicture& pic, const QColor& color);
 
   LogicAnalyser& analyser_;
   QImage waveLayer_;  // the wave's pixels, kept between paints
+  std::vector<WaveRect> deviceWaveRects_;  // the wave's rectangles on a high-density screen
   QFont labelFont_;   // the font the kept label texts were laid out in
   std::map<std::string, QStaticText> labelTexts_;
 };

@@ -88,7 +88,7 @@ class RecordFileTest : public ::testing::Test {
   static void AppendFrame(uint8_t direction = 0) {
     MessageRecord& r = BeginTraceAppend();
     const int32_t n = r.number;
-    r.time = static_cast<uint32_t>(1000 + n);
+    r.time = static_cast<uint32_t>(n) + 1000u;
     r.direction = direction;
     r.busType = kBusUart;
     r.info = KLineFrameHeader::Make(5, kInitNone).word;
@@ -325,6 +325,34 @@ TEST_F(RecordFileTest, OnlyTheTwoShapesASaveWritesOpen) {
     EXPECT_EQ(LoadRecordFile(path), RecordFileResult::kFormatError) << c.name;
     EXPECT_TRUE(before.Matches()) << c.name;
   }
+}
+
+// An earlier version counted the numbers on past kTraceLastNumber towards the top of int32 and
+// saved them so. Such a file is a full ring all the same: it opens, new records wrap its numbers,
+// and the save of that ring opens again.
+TEST_F(RecordFileTest, AFullRingNumberedUpToTheTopOfInt32OpensAndItsNextSaveToo) {
+  TraceRingState old;
+  old.count = kTraceCapacity;
+  old.rowsPerPage = 40;
+  old.sequence = INT32_MAX;  // the newest record is INT32_MAX - 1, the oldest below kTraceLastNumber
+  old.startIndex = old.writeIndex = (old.sequence - 1) % kTraceCapacity;
+  std::vector<MessageRecord> records(kTraceCapacity);
+  for (int32_t row = 0; row < kTraceCapacity; ++row) {
+    records[static_cast<size_t>(TraceRowToIndex(old.startIndex, row))].number = old.sequence - kTraceCapacity + row;
+  }
+  const std::string path = PathOf("old.rec");
+  WriteAll(path, RecFileBytes(old, records.data()));
+  ASSERT_EQ(LoadRecordFile(path), RecordFileResult::kOk);
+  EXPECT_TRUE(SameState(LoadTraceState(), old));
+
+  for (int i = 0; i < 3; ++i) AppendFrame();  // INT32_MAX, then the numbers start again
+  ASSERT_EQ(g_TraceSequence.load(), NextTraceNumber(NextTraceNumber(NextTraceNumber(INT32_MAX))));
+  RingCopy appended;
+  appended.Take();
+  ASSERT_EQ(SaveRecordFile(path), RecordFileResult::kOk);
+  ResetTrace();
+  ASSERT_EQ(LoadRecordFile(path), RecordFileResult::kOk);
+  EXPECT_TRUE(appended.Matches());
 }
 
 TEST_F(RecordFileTest, TruncatedOrMissingFilesAreRefusedWithTheRingUnchanged) {

@@ -132,6 +132,55 @@ TEST(TraceRing, ReaderGoingByTheCountSeesOnlyCompleteRecords) {
   EXPECT_EQ(seen, kAppends);
 }
 
+// With a full ring the writer keeps overwriting the oldest slot while the user-interface thread
+// shows the newest page: the page goes by the ring state it reads (the count, then the start
+// index), and every record on it is complete, its newest at least the one before the number read
+// first. Under ThreadSanitizer this also checks that a start index is published with its record.
+TEST(TraceRing, ReaderOfTheNewestPageOfAFullRingSeesOnlyCompleteRecords) {
+  ResetTrace();
+  auto fill = [](MessageRecord& record) {
+    record.time = static_cast<uint32_t>(record.number) * 3u;
+    record.data[0] = static_cast<uint8_t>(record.number);
+  };
+  for (int32_t i = 0; i < kTraceCapacity; ++i) {
+    fill(BeginTraceAppend());
+    CommitTraceAppend();
+  }
+  constexpr int32_t kRows = 47;
+  // Less than a lap: the writer never comes back to a slot the reader has read (that overwrite of
+  // the oldest rows is accepted, and nothing orders it).
+  constexpr int kAppends = kTraceCapacity - 2 * kRows;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < kAppends; ++i) {
+      fill(BeginTraceAppend());
+      CommitTraceAppend();
+    }
+    done.store(true);
+  });
+  int bad = 0;
+  int pages = 0;
+  while (!done.load()) {
+    const int32_t sequence = g_TraceSequence.load(std::memory_order_acquire);
+    const TraceRingState state = LoadTraceState();
+    int32_t previous = 0;
+    for (int32_t row = state.count - kRows; row < state.count; ++row) {
+      const MessageRecord& record = g_TraceRecords[TraceRowToIndex(state.startIndex, row)];
+      if (record.time != static_cast<uint32_t>(record.number) * 3u ||
+          record.data[0] != static_cast<uint8_t>(record.number) ||
+          (row > state.count - kRows && record.number != previous + 1)) {
+        ++bad;
+      }
+      previous = record.number;
+    }
+    if (previous < sequence - 1) ++bad;
+    ++pages;
+  }
+  writer.join();
+  EXPECT_EQ(bad, 0) << pages << " pages";
+  ResetTrace();
+}
+
 // A full ring whose numbers stand near the top of int32 (a long run, or a file saved near it).
 struct WrapCase {
   const char* name;

@@ -108,5 +108,83 @@ TEST(ViewLogicWave, PaintsExactlyThePixelsOfThePathThroughEveryEdge) {
   }
 }
 
+// On a high-density screen (device pixel ratio 1.5 or 2) every line of the wave is one device
+// pixel wide, on the device pixels a cosmetic pen draws the path through the edges on, like the
+// lead-in, the dashes and the end of the capture around it: every scale, both kinds of traffic.
+TEST(ViewLogicWave, OnAHighDensityScreenPaintsTheWaveWhereACosmeticPenDrawsItsPath) {
+  EnsureQApplication();
+  const QSize size(820, 427);
+  const QRgb cyan = qRgb(0, 255, 255);
+  for (const bool dense : {false, true}) {
+    const std::vector<uint32_t> stamps = Capture(dense);
+    LogicAnalyser analyser;
+    analyser.Capture().Assign(stamps.data(), static_cast<int>(stamps.size()));
+    CViewLogicWave view(analyser);
+    view.resize(size);
+    analyser.SetViewSize(size.width(), size.height());
+    for (const qreal ratio : {1.5, 2.0}) {
+      for (int scale = 0; scale < kLogicTimeScaleCount; ++scale) {
+        analyser.SetTimeScaleIndex(scale);
+        for (const int position : {0, analyser.ScrollMaximum() / 2}) {
+          analyser.ScrollTo(position);
+          const WavePicture& pic = analyser.Picture();
+          auto blank = [&] {
+            QImage image(size * ratio, QImage::Format_RGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::black);
+            return image;
+          };
+          QImage painted = blank();
+          {
+            QPainter painter(&painted);
+            view.Draw(painter);
+          }
+          QImage reference = blank();
+          {
+            QPainter painter(&reference);
+            QPen pen{QColor(cyan), 1};
+            pen.setCosmetic(true);
+            painter.setPen(pen);
+            auto line = [&painter](WavePoint a, WavePoint b) {
+              // A line of no length adds nothing to the path (the painter rounds a lone point
+              // otherwise than a line's end).
+              if (a.x != b.x || a.y != b.y) painter.drawLine(a.x, a.y, b.x, b.y);
+            };
+            for (const std::vector<WavePoint>& points : pic.polylines) {
+              for (size_t i = 1; i < points.size(); ++i) line(points[i - 1], points[i]);
+            }
+            for (const WaveLine& d : pic.dashes) line(d.from, d.to);
+            if (pic.endOfCapture) {
+              line(pic.endTick.from, pic.endTick.to);
+              pen.setColor(Qt::yellow);  // the end of the capture, drawn over the wave
+              painter.setPen(pen);
+              line(pic.endLine.from, pic.endLine.to);
+            }
+            // The labels are written over the wave: their boxes are left out of both.
+            const QFontMetrics metrics = painter.fontMetrics();
+            QPainter overPainted(&painted);
+            for (const WaveLabel& l : pic.labels) {
+              const QRect box(l.x - 2, l.y - 2, metrics.horizontalAdvance(QString::fromStdString(l.text)) + 4,
+                              metrics.height() + 4);
+              painter.fillRect(box, Qt::white);
+              overPainted.fillRect(box, Qt::white);
+            }
+          }
+          int differing = 0, onPath = 0;
+          for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+              onPath += IsCyan(reference, x, y);
+              differing += IsCyan(painted, x, y) != IsCyan(reference, x, y);
+            }
+          }
+          EXPECT_EQ(differing, 0) << "dense " << dense << " ratio " << ratio << " scale "
+                                  << kLogicTimeScales[scale] << " position " << position;
+          EXPECT_GT(onPath, 0);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vq

@@ -102,7 +102,9 @@ void CheckLabelsReadTheirText(QWidget* dialog) {
           << Describe(label) << " hides what it shows behind the name " << label->accessibleName().toStdString();
     }
     // (An empty label is announced by its caption or group, as an empty field is.)
-    if (!shown.empty()) EXPECT_EQ(Shown(AnnouncedName(label)), shown) << Describe(label);
+    if (!shown.empty()) {
+      EXPECT_EQ(Shown(AnnouncedName(label)), shown) << Describe(label);
+    }
     bool numbered = false;
     label->objectName().toInt(&numbered);
     if (numbered) {

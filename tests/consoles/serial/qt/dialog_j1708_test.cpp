@@ -98,18 +98,8 @@ TEST_F(J1708DialogTest, TheDefaultsMeetTheNode) {
 // A write of the download that fails: the console's own error box, the rest of the download and
 // the start packet not sent, no worker.
 TEST_F(J1708DialogTest, AFailedDownloadShowsItsBoxAndStartsNothing) {
-  ConnectBoard(0);
-  ASSERT_NE(Open(1011), nullptr);
-  emu::Board().ClearLog();
-  emu::Board().FailWrite(5, emu::FaultKind::kFailAtOnce);  // R 0x3B, after the engine reset and R 0x17
-  Click(1014);
-  EXPECT_EQ(g_ProtocolRunning.load(), 0);
-  ASSERT_EQ(boxes_->Calls().size(), 1u);
-  EXPECT_EQ(boxes_->Calls()[0].text, "Device error !");
-  EXPECT_EQ(boxes_->Calls()[0].caption, "ERROR");
-  EXPECT_EQ(emu::Board().WrittenCount(), 4u);
-  EXPECT_TRUE(PacketsOf(0xB1).empty());
-  EXPECT_TRUE(Enabled(1014));
+  // R 0x3B fails, after the engine reset and R 0x17.
+  ExpectFailedDownloadStartsNothing(1011, 5, "Device error !", "ERROR");
 }
 
 TEST_F(J1708DialogTest, EveryUpdateNamesControlsOfTheWindow) {

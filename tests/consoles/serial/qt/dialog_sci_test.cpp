@@ -77,18 +77,8 @@ TEST_F(SciDialogTest, TheDefaultsMeetTheNode) {
 // A write of the download that fails: the console's own error box, the rest of the download and
 // the start packet not sent, no worker.
 TEST_F(SciDialogTest, AFailedDownloadShowsItsBoxAndStartsNothing) {
-  ConnectBoard(0);
-  ASSERT_NE(Open(1013), nullptr);
-  emu::Board().ClearLog();
-  emu::Board().FailWrite(5, emu::FaultKind::kFailAtOnce);  // R 0x3B, after the engine reset and R 0x17
-  Click(1014);
-  EXPECT_EQ(g_ProtocolRunning.load(), 0);
-  ASSERT_EQ(boxes_->Calls().size(), 1u);
-  EXPECT_EQ(boxes_->Calls()[0].text, "Device Error!");
-  EXPECT_EQ(boxes_->Calls()[0].caption, "ERROR");
-  EXPECT_EQ(emu::Board().WrittenCount(), 4u);
-  EXPECT_TRUE(PacketsOf(0xB1).empty());
-  EXPECT_TRUE(Enabled(1014));
+  // R 0x3B fails, after the engine reset and R 0x17.
+  ExpectFailedDownloadStartsNothing(1013, 5, "Device Error!", "ERROR");
 }
 
 TEST_F(SciDialogTest, EveryUpdateNamesControlsOfTheWindow) {

@@ -72,18 +72,8 @@ TEST_F(UartTestDialogTest, RunRawBytesOutAndBackAndStop) {
 // A write of the download that fails: the console's own error box, the rest of the download and
 // the start packet not sent, no worker.
 TEST_F(UartTestDialogTest, AFailedDownloadShowsItsBoxAndStartsNothing) {
-  ConnectBoard(0);
-  ASSERT_NE(Open(1014), nullptr);
-  emu::Board().ClearLog();
-  emu::Board().FailWrite(7, emu::FaultKind::kFailAtOnce);  // R 0x3B, after R 0x17, the engine reset and R 0x17 twice
-  Click(1014);
-  EXPECT_EQ(g_ProtocolRunning.load(), 0);
-  ASSERT_EQ(boxes_->Calls().size(), 1u);
-  EXPECT_EQ(boxes_->Calls()[0].text, "Device Error !");
-  EXPECT_EQ(boxes_->Calls()[0].caption, "Error");
-  EXPECT_EQ(emu::Board().WrittenCount(), 6u);
-  EXPECT_TRUE(PacketsOf(0xB1).empty());
-  EXPECT_TRUE(Enabled(1014));
+  // R 0x3B fails, after R 0x17, the engine reset and R 0x17 twice.
+  ExpectFailedDownloadStartsNothing(1014, 7, "Device Error !", "Error");
 }
 
 TEST_F(UartTestDialogTest, EveryUpdateNamesControlsOfTheWindow) {

@@ -9,7 +9,7 @@
 # <build>/fuzz/fuzz_<name>, linked with the libraries, and adds the test Fuzz.<name> (label "fuzz")
 # that runs it for VQ_FUZZ_SECONDS seconds from its corpus of starting inputs in tests/fuzz/corpus/<name>/ (kept in
 # the repository). New inputs go to <build>/fuzz/corpus/<name>/, findings to
-# <build>/fuzz/artifacts/. A target whose libraries are not part of this build is left out.
+# <build>/fuzz/artifacts/. A library that is not part of this build stops the configure.
 # Optional: SOURCES <files> (instead of <name>_fuzz.cpp), CORPUS <dir>, ARGS <libFuzzer flags>.
 #
 # For coverage the code under test is built with -fsanitize=fuzzer-no-link (scripts/test passes it
@@ -43,7 +43,7 @@ function(vq_add_fuzz_target name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;ARGS" ${ARGN})
   foreach(lib ${F_LIBS})
     if(NOT TARGET ${lib})
-      return()
+      message(FATAL_ERROR "fuzz target ${name}: ${lib} is not a library of this build")
     endif()
   endforeach()
   if(NOT F_SOURCES)

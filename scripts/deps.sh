@@ -1,10 +1,12 @@
 # Sourced by scripts/test and scripts/run: installs the Debian packages the build needs when any
 # is missing (as root through apt-get; otherwise it names them and stops), and gives the build's
 # job count. clang's sanitizer and libFuzzer runtimes (libclang-rt-dev) are only recommended by
-# clang, so they are listed too.
+# clang, so they are listed too. The install tests make the Debian package (dpkg-shlibdeps from
+# dpkg-dev, and file, which CPack runs to find its programs) and validate the desktop entry
+# (desktop-file-utils).
 VQ_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libusb-1.0-0-dev fonts-wqy-zenhei umockdev libumockdev-dev clang
-  libclang-rt-dev"
+  libclang-rt-dev dpkg-dev file desktop-file-utils"
 
 # Installs the named packages that are missing (without the ones they only recommend); not as
 # root, it prints the line that installs them and exits.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The packages scripts/deps.sh installs (apt-get --no-install-recommends) bring every runtime file
-# the test command uses: the sanitizer and libFuzzer runtimes of the compilers, and umockdev's
-# wrapper and preload library. Each such file found on this machine must belong to a package that
-# the listed packages pull in through their dependencies alone (a package that is only recommended
-# is missing on a clean machine). Exits 77 (skipped) without apt-cache and dpkg.
+# the test command uses: the sanitizer and libFuzzer runtimes of the compilers, umockdev's wrapper
+# and preload library, and the tools the install tests run. Each such file found on this machine
+# must belong to a package that the listed packages pull in through their dependencies alone (a
+# package that is only recommended is missing on a clean machine). Exits 77 (skipped) without
+# apt-cache and dpkg.
 set -uo pipefail
 root="$1"
 command -v apt-cache >/dev/null && command -v dpkg-query >/dev/null || exit 77
@@ -24,6 +25,9 @@ fi
 files+=("$(command -v umockdev-wrapper)")
 for dir in /usr/lib/*-linux-gnu /usr/lib; do
   [ -e "$dir/libumockdev-preload.so.0" ] && files+=("$(readlink -f "$dir/libumockdev-preload.so.0")")
+done
+for tool in dpkg-shlibdeps file desktop-file-validate; do
+  files+=("$(command -v "$tool")")
 done
 
 missing=0

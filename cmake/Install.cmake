@@ -6,14 +6,15 @@
 # emulated board, the tests and the benchmarks are build-tree only. The udev rule goes to
 # lib/udev/rules.d/ (udev's own folder with the prefix /usr), the desktop entry to
 # share/applications/.
-if(NOT TARGET vq2640-devkit)
+# The program is built with the Qt user interface only.
+if(NOT VQ_WITH_QT)
   return()
 endif()
 include(GNUInstallDirs)
 
 set(VQ_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/vq2640-devkit)
 install(TARGETS vq2640-devkit RUNTIME DESTINATION ${VQ_INSTALL_PROGRAM_DIR})
-if(TARGET vq_mpusbapi_libusb)
+if(VQ_WITH_LIBUSB)
   install(TARGETS vq_mpusbapi_libusb LIBRARY DESTINATION ${VQ_INSTALL_PROGRAM_DIR})
   install(FILES ${PROJECT_SOURCE_DIR}/usb/libusb/60-vq2640.rules DESTINATION lib/udev/rules.d)
 endif()

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/console_captions.h"
+#include "device/board_ops.h"
 #include "device/usb_link.h"
 
 namespace vq {
@@ -19,16 +20,16 @@ StartOutcome RunStartSequence(const StartSequence& sequence) {
   WaitForEndingWorker(UiEventPump());
   // What a failed run left queued is dropped, whether this Start gets as far as a worker or not.
   ClearRunRequests();
-  if (sequence.reset == EngineReset::kProtocolEngine) ResetProtocolEngine();
+  if (sequence.reset == EngineReset::kProtocolEngine) board::ResetProtocolEngine();
   const MessageBoxCall& error = sequence.downloadError;
   if (sequence.download && !sequence.download()) {
     outcome.update.Box(error.text, error.caption, error.flags);
     return outcome;
   }
-  if (sequence.reset == EngineReset::kJ1850Engine) ResetJ1850Engine();
+  if (sequence.reset == EngineReset::kJ1850Engine) board::ResetJ1850Engine();
 
   const StartCommandBytes start = sequence.command ? sequence.command() : StartCommandBytes{};
-  if (SendStartCommand(start.mode, start.family, start.extra) == 0 && sequence.startPacketChecked) {
+  if (!board::SendStartCommand(start.mode, start.family, start.extra) && sequence.startPacketChecked) {
     outcome.update.Box(error.text, error.caption, error.flags);
     return outcome;
   }
@@ -36,7 +37,7 @@ StartOutcome RunStartSequence(const StartSequence& sequence) {
   if (!StartWorker(sequence.worker ? sequence.worker() : WorkerBody(), sequence.highestPriority)) {
     // No worker to send the stop packet: send it here so the engine does not keep running; the
     // timers started for the run stop with it.
-    SendStopCommand();
+    board::SendStopCommand();
     if (sequence.stopTimers) outcome.update.Append(sequence.stopTimers());
     return outcome;
   }

@@ -66,7 +66,7 @@ unsigned SlowInitBrg(const MessageRecord& r) { return ReadLe16(r.data + 2); }
 // "INIT=OK; BRG= ..." or "INIT ERROR : ..." of a received slow-initialisation reply (mixed case).
 std::string SlowInitReplyText(const MessageRecord& r) {
   std::string text;
-  if (r.data[0] == 0) {
+  if (IsSlowInitSuccess(r)) {
     text = "INIT=OK; BRG= ";
   } else {
     text = "INIT ERROR : ";
@@ -220,11 +220,6 @@ std::string FormatStatusText(const MessageRecord& record) {
     return header.ChecksumStatus() ? " CS:1" : " CS:0";
   }
   return " ";
-}
-
-bool IsSlowInitSuccess(const MessageRecord& record) {
-  return record.busType == kBusUart && InitKind(record) == kInitSlow && !IsSent(record) &&
-         record.data[0] == 0;
 }
 
 const std::string& TraceRowTexts::Column(int column) const {

@@ -18,8 +18,6 @@ std::string FormatBusText(const MessageRecord& record);     // "CAN", "UART", "J
 std::string FormatLengthText(const MessageRecord& record);
 std::string FormatDataText(const MessageRecord& record);
 std::string FormatStatusText(const MessageRecord& record);
-// True when the record's data text is a successful slow-initialisation reply ("INIT=OK; ...").
-bool IsSlowInitSuccess(const MessageRecord& record);
 
 // All eight columns of one list row; `previousTime` is the time of the row above (the first row
 // of a page passes its own time, giving " +0"). Rendering changes no state: the KW1281 link is

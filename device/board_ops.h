@@ -1,6 +1,6 @@
-// The device helpers of usb_link.h as new code calls them: true when the operation went through.
-// The helpers themselves keep their 1/0 results (the consoles' downloads and the workers compare
-// them as the board's tools always have); this is the one place that turns them into bool.
+// The device operations of usb_link.h as all code outside device/ calls them: true when the
+// operation went through. The operations themselves keep their 1/0 results (the exchange loop
+// compares them as the board's tools always have); this is the one place that turns them into bool.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "device/trace_ring.h"
 
+#include "device/frame_layouts.h"
+
 namespace vq {
 
 MessageRecord g_TraceRecords[kTraceCapacity];
@@ -10,6 +12,11 @@ std::atomic<int32_t> g_TraceCount{0};
 std::atomic<int32_t> g_TraceRowsPerPage{0};
 std::atomic<int32_t> g_TraceTopRow{0};
 std::atomic<int32_t> g_TraceSequence{1};
+
+bool IsSlowInitSuccess(const MessageRecord& record) {
+  return record.busType == kBusUart && KLineFrameHeader{record.info}.InitKind() == kInitSlow &&
+         record.direction != 0 && record.data[0] == 0;
+}
 
 TraceRingState LoadTraceState() {
   TraceRingState s;

@@ -41,6 +41,11 @@ static_assert(offsetof(MessageRecord, fastInitHigh) == 273, "record layout");
 static_assert(offsetof(MessageRecord, slowInitAddress) == 274, "record layout");
 static_assert(offsetof(MessageRecord, spare) == 275, "record layout");
 
+// True when the record is a received slow-initialisation reply of the UART engine without an
+// error code (data byte 0 is 0): the monitor shows it as "INIT=OK; ...", the KW1281 worker takes
+// the link up on it.
+bool IsSlowInitSuccess(const MessageRecord& record);
+
 constexpr int32_t kTraceCapacity = 100000;
 constexpr int32_t kMaxRowsPerPage = 256;
 

@@ -5,8 +5,8 @@
 
 #include "consoles/can/can_registers.h"
 #include "consoles/can/can_worker.h"
+#include "device/board_ops.h"
 #include "device/frame_layouts.h"
-#include "device/usb_link.h"
 #include "platform/clock.h"
 #include "simulator/sim_responses.h"
 
@@ -27,11 +27,11 @@ bool SendCanFrame(int i) {
   uint8_t* frame = g_EcuSimCanTxFrames[i];
   if (g_EcuSimCanLongFrame[i]) {
     const int32_t rest = std::clamp<int32_t>(g_EcuSimRspFrameLengths[i], 0, kLongBufferMax);
-    WriteFrameData(can_regs::kLongBuffer, static_cast<uint16_t>(std::min(rest + 6, kLongBufferMax)),
-                   g_EcuSimRspFrames[i]);
-    WriteRegister(can_regs::kLongCount, static_cast<uint8_t>(rest & 0xFF));
-    WriteRegisterBlock(kFirstFrameBuffer, 16, frame);
-  } else if (WriteRegisterBlock(kSingleFrameBuffer, 16, frame) == 0) {
+    board::WriteFrameData(can_regs::kLongBuffer, static_cast<uint16_t>(std::min(rest + 6, kLongBufferMax)),
+                          g_EcuSimRspFrames[i]);
+    board::WriteRegister(can_regs::kLongCount, static_cast<uint8_t>(rest & 0xFF));
+    board::WriteRegisterBlock(kFirstFrameBuffer, 16, frame);
+  } else if (!board::WriteRegisterBlock(kSingleFrameBuffer, 16, frame)) {
     return false;
   }
   TraceCanFrame(frame, 0, timeGetTime());

@@ -6,7 +6,7 @@
 
 #include "consoles/can/can_download.h"
 #include "consoles/can/can_registers.h"
-#include "device/usb_link.h"
+#include "device/board_ops.h"
 
 namespace vq {
 
@@ -101,11 +101,11 @@ int WriteJ1850EcuRegisters(const EcuSimParams& p) {
       DownloadStep::Block(0x03, {physicalNode, 0, 0, 0, 0, 0, 0, 0}),
   };
   for (const DownloadStep& step : rest) RunDownload({step});
-  SendVCommand(2);
+  board::SendVCommand(2);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  WriteHdFilterEntry(functionalTarget, 0x04);
-  WriteHdFilterEntry(physicalNode, 0x02);
-  SendVCommand(1);
+  board::WriteHdFilterEntry(functionalTarget, 0x04);
+  board::WriteHdFilterEntry(physicalNode, 0x02);
+  board::SendVCommand(1);
   return 1;
 }
 

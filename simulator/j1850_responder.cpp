@@ -1,5 +1,6 @@
 #include "simulator/j1850_responder.h"
 
+#include "device/board_ops.h"
 #include "device/usb_link.h"
 #include "simulator/sim_responses.h"
 
@@ -14,7 +15,7 @@ constexpr uint8_t kJ1850Busy = 0x10;  // register 0x0A bit 4
 
 // Pending frame record `i` into the J1850 transmit buffer; the board reports it once it is on the
 // bus, so it is not logged here.
-bool SendJ1850Frame(int i) { return WriteRegisterBlock(kJ1850TransmitBlock, 16, g_EcuSimRspFrames[i]) != 0; }
+bool SendJ1850Frame(int i) { return board::WriteRegisterBlock(kJ1850TransmitBlock, 16, g_EcuSimRspFrames[i]); }
 
 }  // namespace
 

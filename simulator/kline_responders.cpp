@@ -5,6 +5,7 @@
 
 #include "device/usb_link.h"
 #include "consoles/serial/kline_worker.h"
+#include "device/board_ops.h"
 #include "device/worker.h"
 #include "platform/clock.h"
 #include "simulator/ecu_setups.h"
@@ -53,7 +54,7 @@ bool CheckTimeout(EcuSimRunContext& context) {
   if (quiet <= g_EcuSimParams.testerPresentMs) return true;
   context.SetStatus(kTimeout);
   g_SendFrameRequest.store(0);
-  WriteRegister(kRegEcuRearm, context.KLineModeByte());  // result ignored
+  board::WriteRegister(kRegEcuRearm, context.KLineModeByte());  // result ignored
   g_EcuSimInitState.store(0);
   return true;
 }
@@ -67,7 +68,7 @@ bool SendKLineFrame(int index) {
   g_TxFramePacket[1] = kDataTargetFrameFifo;
   WriteLe16(g_TxFramePacket + 2, static_cast<uint16_t>(length));
   std::memcpy(g_TxFramePacket + 4, g_EcuSimRspFrames[index], static_cast<size_t>(length));
-  if (WritePacket(static_cast<uint32_t>(length) + 4, g_TxFramePacket) == 0) return false;
+  if (!board::WritePacket(static_cast<uint32_t>(length) + 4, g_TxFramePacket)) return false;
   MessageRecord& record = BeginTraceAppend();
   record.time = timeGetTime();
   FillKLineSentRecord(g_TxFramePacket, record);

@@ -19,6 +19,7 @@
 #include "app/qt/main_dialog.h"
 #include "app/qt/select_device.h"
 #include "app/record_file.h"
+#include "device/board_ops.h"
 #include "device/trace_ring.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
@@ -183,7 +184,7 @@ void CMainFrame::OnConnect() {
   g_DeviceConnected.store(1);
 
   g_CmdPacket[0] = CMD_GET_ID;
-  WritePacket(1, g_CmdPacket);
+  board::WritePacket(1, g_CmdPacket);
   const int read = ReadPacket(kIdentityTimeoutMs, kShortReplySize, g_ReplyPacket);
   // The ID and version are bytes 4 and 5: a shorter reply does not carry them.
   if (read < 6) {

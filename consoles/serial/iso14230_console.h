@@ -86,8 +86,6 @@ class Iso14230Console : public ConsoleLogic {
   // The tester-present timer runs.
   bool TesterArmed() const { return tester_.Armed(); }
 
-  KLinePanelLogic& Panel() { return panel_; }
-
   // The register image's defaults.
   void LoadDefaultSettings() override;
   // Every control from the state (the dialog's first show), ending with UpdateFrameHeader.

@@ -22,7 +22,7 @@ DownloadPlan Plan(const KLineRegisterImage& image, uint8_t reg3C) {
                             PlanPart::kSlowInitBlock, PlanPart::kIso14230Blocks});
 }
 
-KLinePanelConfig Panel() {
+KLinePanelConfig PanelConfig() {
   KLinePanelConfig c;
   c.brgMaxMessage = "BRG 最大值为65535";
   c.timingRules = panel_parts::SlowInitRules("MIN:  1x20ms!", "MAX: 255x20ms!", "MIN: 1ms!", "MAX: 255ms!");
@@ -54,7 +54,7 @@ KLinePanelConfig Panel() {
 }  // namespace
 
 const KLineConsoleProfile& Iso14230Profile() {
-  static const KLineConsoleProfile profile{&DefaultImage, &Plan, Panel()};
+  static const KLineConsoleProfile profile{&DefaultImage, &Plan, PanelConfig()};
   return profile;
 }
 

@@ -56,8 +56,6 @@ class J1708Console : public ConsoleLogic {
   std::vector<uint8_t> data{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11};
   uint8_t checksum = 0x84;  // keeps its last value while ENCS is off
 
-  KLinePanelLogic& Panel() { return panel_; }
-
   bool Encs() const { return (image.ufrmv & kUfrmvEncs) != 0; }
   bool Csm() const { return (image.uflencon & kUflenconCsm) != 0; }
 

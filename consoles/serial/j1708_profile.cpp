@@ -19,7 +19,7 @@ DownloadPlan Plan(const KLineRegisterImage& image, uint8_t reg3C) {
                             PlanPart::kBaudDivisor});
 }
 
-KLinePanelConfig Panel() {
+KLinePanelConfig PanelConfig() {
   KLinePanelConfig c;
   c.brgMaxMessage = "BRG Maximum: 65535";
   c.timingRules = panel_parts::FrameTimeRules(true);  // URXP1MAX may be 0
@@ -39,7 +39,7 @@ KLinePanelConfig Panel() {
 }  // namespace
 
 const KLineConsoleProfile& J1708Profile() {
-  static const KLineConsoleProfile profile{&DefaultImage, &Plan, Panel()};
+  static const KLineConsoleProfile profile{&DefaultImage, &Plan, PanelConfig()};
   return profile;
 }
 

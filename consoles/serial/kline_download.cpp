@@ -1,6 +1,5 @@
 #include "consoles/serial/kline_download.h"
 
-#include "device/board_ops.h"
 #include "consoles/serial/kline_worker.h"
 
 namespace vq {

@@ -1,7 +1,7 @@
 #include "consoles/serial/kline_worker.h"
 
-#include "app/trace_text.h"
 #include "device/frame_layouts.h"
+#include "device/trace_ring.h"
 
 namespace vq {
 

@@ -68,8 +68,6 @@ class Kw1281Console : public ConsoleLogic {
   // The keep-alive timer runs.
   bool KeepAliveArmed() const { return keepAlive_.Armed(); }
 
-  KLinePanelLogic& Panel() { return panel_; }
-
   void LoadDefaultSettings() override;
   // Every control from the state (the dialog's first show).
   UiUpdate UpdateControls() override;

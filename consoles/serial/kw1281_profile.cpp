@@ -19,7 +19,7 @@ DownloadPlan Plan(const KLineRegisterImage& image, uint8_t reg3C) {
                             PlanPart::kSlowInitBlock});
 }
 
-KLinePanelConfig Panel() {
+KLinePanelConfig PanelConfig() {
   KLinePanelConfig c;
   c.brgMaxMessage = "BRG Maximum: 65535";
   c.timingRules = panel_parts::SlowInitRules("Minimum: 1x20ms!", "Maximum: 255x20ms!", kMinimum1msText,
@@ -54,7 +54,7 @@ KLinePanelConfig Panel() {
 }  // namespace
 
 const KLineConsoleProfile& Kw1281Profile() {
-  static const KLineConsoleProfile profile{&DefaultImage, &Plan, Panel()};
+  static const KLineConsoleProfile profile{&DefaultImage, &Plan, PanelConfig()};
   return profile;
 }
 

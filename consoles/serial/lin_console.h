@@ -75,7 +75,6 @@ class LinConsole : public ConsoleLogic {
   std::array<uint8_t, kLinMaxFrameData + 1> masterData{};
   uint8_t checksum = 0;
 
-  KLinePanelLogic& Panel() { return panel_; }
   LinIdTableEditor& Editor() { return editor_; }
 
   // Every default, then UpdateChecksum.

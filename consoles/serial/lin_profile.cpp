@@ -22,7 +22,7 @@ DownloadPlan Plan(const KLineRegisterImage& image, uint8_t reg3C) {
   return plan;
 }
 
-KLinePanelConfig Panel() {
+KLinePanelConfig PanelConfig() {
   KLinePanelConfig c;
   c.brgMaxMessage = "BRG Maximum: 65535";
   // UTXP1T and UFREET 0 to 255; the receive time 1 to 255.
@@ -47,7 +47,7 @@ KLinePanelConfig Panel() {
 }  // namespace
 
 const KLineConsoleProfile& LinProfile() {
-  static const KLineConsoleProfile profile{&DefaultImage, &Plan, Panel()};
+  static const KLineConsoleProfile profile{&DefaultImage, &Plan, PanelConfig()};
   return profile;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "device/board_ops.h"
 #include "device/frame_layouts.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
@@ -64,7 +65,7 @@ std::optional<size_t> SendSlaveResponse(uint8_t id, const LinSlaveRows& rows, Li
   if (!match) return std::nullopt;
   // Its own buffer: a register request waiting in g_RegCmdPacket goes out unchanged next pass.
   const std::array<uint8_t, 14> packet = LinSlaveResponsePacket(match->row);
-  WritePacket(static_cast<uint32_t>(packet.size()), packet.data());
+  board::WritePacket(static_cast<uint32_t>(packet.size()), packet.data());
   if (answered != nullptr) *answered = match->row;
   return match->index;
 }
@@ -85,7 +86,7 @@ bool WriteRequestedRegisters(ExchangeLoop& loop) {
   if (g_RegWriteRequest.load(std::memory_order_acquire) == 0) return true;
   const uint32_t length =
       static_cast<uint32_t>(std::min<size_t>(ReadLe16(g_RegCmdPacket + 2) + 4u, kPacketSize));
-  if (WritePacket(length, g_RegCmdPacket) == 0) {
+  if (!board::WritePacket(length, g_RegCmdPacket)) {
     loop.Fail(kRegisterWriteFailed);
     return false;
   }

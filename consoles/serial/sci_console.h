@@ -58,8 +58,6 @@ class SciConsole : public ConsoleLogic {
   uint8_t reg3C = 0;
   std::vector<uint8_t> frame{0x11, 0x22, 0x33, 0x44, 0x55};
 
-  KLinePanelLogic& Panel() { return panel_; }
-
   void LoadDefaultSettings() override;
   UiUpdate UpdateControls() override;
   int WriteSCIRegisters() const;

@@ -24,7 +24,7 @@ DownloadPlan Plan(const KLineRegisterImage& image, uint8_t reg3C) {
                             PlanPart::kBusAndFrameCheck, PlanPart::kFrameFormat, PlanPart::kBaudDivisor});
 }
 
-KLinePanelConfig Panel() {
+KLinePanelConfig PanelConfig() {
   KLinePanelConfig c;
   c.brgMaxMessage = "BRG MAX: 65535";
   c.timingRules = {
@@ -61,7 +61,7 @@ KLinePanelConfig Panel() {
 }  // namespace
 
 const KLineConsoleProfile& SciProfile() {
-  static const KLineConsoleProfile profile{&DefaultImage, &Plan, Panel()};
+  static const KLineConsoleProfile profile{&DefaultImage, &Plan, PanelConfig()};
   return profile;
 }
 

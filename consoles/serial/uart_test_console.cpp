@@ -9,6 +9,7 @@
 #include "consoles/serial/kline_download.h"
 #include "consoles/serial/kline_frame.h"
 #include "consoles/serial/uart_test_profile.h"
+#include "device/board_ops.h"
 #include "device/frame_layouts.h"
 #include "device/usb_link.h"
 #include "device/worker.h"
@@ -104,8 +105,8 @@ void UartTestConsole::LoadDefaultSettings() {
 }
 
 int UartTestConsole::WriteUartTestRegisters() const {
-  WriteRegister(0x17, 0x00);  // its result is not looked at
-  if (ResetProtocolEngine() == 0) return 0;
+  board::WriteRegister(0x17, 0x00);  // its result is not looked at
+  if (!board::ResetProtocolEngine()) return 0;
   return RunDownload(UartTestProfile().downloadPlan(image, 0));
 }
 
@@ -149,7 +150,7 @@ UiUpdate UartTestConsole::OnBnClickedSend() {
 
 UiUpdate UartTestConsole::OnBnClickedSleep() {
   sleepByte |= kSleepBit;
-  WriteRegister(kRegSleep, sleepByte);
+  board::WriteRegister(kRegSleep, sleepByte);
   return UiUpdate();
 }
 
@@ -157,7 +158,7 @@ UiUpdate UartTestConsole::OnBnClickedWakeUp() {
   g_RegCmdPacket[0] = CMD_WAKE;
   g_RegCmdPacket[1] = 0x00;
   g_RegCmdPacket[2] = 0x00;  // byte 3 keeps what the last register command left
-  WritePacket(4, g_RegCmdPacket);
+  board::WritePacket(4, g_RegCmdPacket);
   return UiUpdate();
 }
 
@@ -165,8 +166,8 @@ UiUpdate UartTestConsole::OnBnClickedRdIntf() {
   UiUpdate update;
   uint8_t flags = 0;
   uint8_t value = 0;
-  ReadRegister(0x00, flags);  // read as the chip expects; its value is not shown
-  if (ReadRegister(kRegSleep, value) == 0) return update;  // the read showed its own box
+  board::ReadRegister(0x00, flags);  // read as the chip expects; its value is not shown
+  if (!board::ReadRegister(kRegSleep, value)) return update;  // the read showed its own box
   char text[8];
   std::snprintf(text, sizeof text, "0x%.2X ", value);
   return update.SetText(kIntfValue, text);

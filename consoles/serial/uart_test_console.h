@@ -66,8 +66,6 @@ class UartTestConsole : public ConsoleLogic {
   std::vector<uint8_t> txData{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
   uint8_t sleepByte = 0x87;
 
-  KLinePanelLogic& Panel() { return panel_; }
-
   void LoadDefaultSettings() override;
   UiUpdate UpdateControls() override;
   // R 0x17 = 0 (its result ignored), the engine reset, then the download: 1 when all went out.

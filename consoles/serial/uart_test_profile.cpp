@@ -28,7 +28,7 @@ DownloadPlan Plan(const KLineRegisterImage& image, uint8_t /*reg3C*/) {
   return plan;
 }
 
-KLinePanelConfig Panel() {
+KLinePanelConfig PanelConfig() {
   KLinePanelConfig c;
   c.brgMaxMessage = "BRG Maximum: 65535";
   c.busRadios = {
@@ -48,7 +48,7 @@ KLinePanelConfig Panel() {
 }  // namespace
 
 const KLineConsoleProfile& UartTestProfile() {
-  static const KLineConsoleProfile profile{&DefaultImage, &Plan, Panel()};
+  static const KLineConsoleProfile profile{&DefaultImage, &Plan, PanelConfig()};
   return profile;
 }
 

@@ -96,8 +96,6 @@ class UserModeConsole : public ConsoleLogic {
   std::vector<uint8_t> DataFrame() const;
   std::vector<uint8_t> TesterFrame() const;
 
-  KLinePanelLogic& Panel() { return panel_; }
-
   void LoadDefaultSettings() override;
   // Every control from the state (the dialog's first show).
   UiUpdate UpdateControls() override;

@@ -171,12 +171,6 @@ TEST_P(ListColumns, ShowTheRecordLikeTheMonitor) {
 INSTANTIATE_TEST_SUITE_P(Records, ListColumns, ::testing::ValuesIn(ListCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LinkUpFlag, ASuccessfulSlowInitIsTheReceivedReportWithoutError) {
-  EXPECT_TRUE(IsSlowInitSuccess(SlowInitReply(0)));
-  EXPECT_FALSE(IsSlowInitSuccess(SlowInitReply(0x1A)));
-  EXPECT_FALSE(IsSlowInitSuccess(SlowInitSent()));
-}
-
 TEST(TraceRow, NumberDirectionTimeAndRelativeTime) {
   MessageRecord r = FastInitFrame();
   r.number = 123456;

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <initializer_list>
 #include <string>
 #include <thread>
+
+#include "device/frame_layouts.h"
 
 namespace vq {
 namespace {
@@ -249,6 +253,22 @@ TEST(TraceRing, AppendsBetweenTwoNumbersCountAcrossTheWrap) {
   }
   EXPECT_EQ(NextTraceNumber(kTraceLastNumber), kTraceCapacity + 1);
   EXPECT_EQ(NextTraceNumber(kTraceCapacity), kTraceCapacity + 1);
+}
+
+// A UART-engine frame with 5-baud initialisation; `direction` 0 sent, 1 received.
+MessageRecord SlowInitRecord(uint8_t direction, std::initializer_list<uint8_t> bytes) {
+  MessageRecord r{};
+  r.busType = kBusUart;
+  r.direction = direction;
+  r.info = KLineFrameHeader::Make(static_cast<uint16_t>(bytes.size()), kInitSlow).word;
+  std::copy(bytes.begin(), bytes.end(), r.data);
+  return r;
+}
+
+TEST(LinkUpFlag, ASuccessfulSlowInitIsTheReceivedReportWithoutError) {
+  EXPECT_TRUE(IsSlowInitSuccess(SlowInitRecord(1, {0x00, 0x00, 0xEF, 0x00, 0x00, 0x08, 0x08})));
+  EXPECT_FALSE(IsSlowInitSuccess(SlowInitRecord(1, {0x1A, 0x00, 0xEF, 0x00, 0x00, 0x08, 0x08})));
+  EXPECT_FALSE(IsSlowInitSuccess(SlowInitRecord(0, {0x81})));
 }
 
 }  // namespace

@@ -153,11 +153,13 @@ LogicAnalyser::Tick LogicAnalyser::OnTimer() {
     Invalidate();
   }
   blinkShown_ = !blinkShown_;
+  tick.count = count;
   tick.countText = blinkShown_ ? std::to_string(count) : std::string();
   if (!Capturing()) {
     // The capture ended (Stop, a device error, a full buffer): join the worker that has ended.
     ReapFinishedWorker();
-    tick.countText = std::to_string(capture_.Count());
+    tick.count = capture_.Count();
+    tick.countText = std::to_string(tick.count);
     tick.ended = true;
   }
   return tick;

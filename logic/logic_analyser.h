@@ -106,6 +106,7 @@ class LogicAnalyser : public ControlEventSink {
     bool repaint = false;    // new stamps arrived
     bool ended = false;      // no capture runs: the timer stops and the status is refreshed
     std::string countText;   // the edge count, or "" on the dark half of the blink
+    int count = 0;           // the edge count, on both halves (what a screen reader hears)
   };
   // One tick of the dialog's 250 ms timer.
   Tick OnTimer();

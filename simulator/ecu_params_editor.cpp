@@ -140,8 +140,8 @@ uint8_t* SingleByte(EcuSimParams& p, int id) { return FieldFor(kSingleBytes, p, 
 
 UiUpdate EcuParamsEditor::VpwSummary(bool afterChange) const {
   const char* format = afterChange
-                           ? "VPW: ECU Respond for Functional Addr: 0x%2.X and Physical Addr 0x%.2X"
-                           : "VPW:ECU Respond for Functional Addr: 0x%2.X and Physical Addr 0x%.2X";
+                           ? "VPW: ECU Respond for Functional Addr: 0x%.2X and Physical Addr 0x%.2X"
+                           : "VPW:ECU Respond for Functional Addr: 0x%.2X and Physical Addr 0x%.2X";
   UiUpdate update;
   update.SetText(kVpwSummary, Format(format, m_Params.vpwFunctionalTarget, m_Params.vpwPhysicalNode));
   return update;
@@ -149,7 +149,7 @@ UiUpdate EcuParamsEditor::VpwSummary(bool afterChange) const {
 
 UiUpdate EcuParamsEditor::PwmSummary() const {
   UiUpdate update;
-  update.SetText(kPwmSummary, Format("PWM: ECU Respond for Functional Addr: 0x%2.X and Physical Addr 0x%.2X",
+  update.SetText(kPwmSummary, Format("PWM: ECU Respond for Functional Addr: 0x%.2X and Physical Addr 0x%.2X",
                                      m_Params.pwmFunctionalTarget, m_Params.pwmPhysicalNode));
   return update;
 }

@@ -53,6 +53,13 @@ class QtKlgFileChooser : public KlgFileChooser {
 
 KlgFileChooser* g_klgChooser = nullptr;
 
+// The edge count as shown (blank on the dark half of the blink) and as heard: a screen reader always
+// hears the count itself, never the caption alone.
+void ShowTriggerCount(QLabel* label, const QString& text, int count) {
+  label->setText(text);
+  label->setAccessibleName(QString::number(count));
+}
+
 }  // namespace
 
 using namespace logic_ids;
@@ -156,8 +163,9 @@ void CDialogLogic::BuildControls() {
 
   auto* triggerLabel = new QLabel(Utf8("Trigger Times："), this);
   triggerLabel->setGeometry(10, 398, 170, 20);
-  // Announced by the count it shows, labelled by the caption above it.
-  triggerCount_ = Numbered(new QLabel(QStringLiteral("0"), this), kTriggerCount);
+  // Announced by the count, on both halves of its blink, labelled by the caption above it.
+  triggerCount_ = Numbered(new QLabel(this), kTriggerCount);
+  ShowTriggerCount(triggerCount_, QStringLiteral("0"), 0);
   triggerLabel->setBuddy(triggerCount_);
   triggerCount_->setAlignment(Qt::AlignCenter);
   triggerCount_->setGeometry(10, 420, 170, 34);
@@ -185,7 +193,7 @@ void CDialogLogic::OnInitDialog() {
   analyser_->ResetChoices();
   ShowChoices();
   // A reopened window shows the capture it kept, and its count.
-  triggerCount_->setText(QString::number(analyser_->Count()));
+  ShowTriggerCount(triggerCount_, QString::number(analyser_->Count()), analyser_->Count());
   UpdateDeviceStatus();
   UpdateScrollRange();
   RepaintView();
@@ -252,7 +260,7 @@ bool CDialogLogic::TimerActive() const { return timer_->isActive(); }
 void CDialogLogic::OnTimer() {
   const LogicAnalyser::Tick tick = analyser_->OnTimer();
   if (tick.repaint) RepaintView();
-  triggerCount_->setText(QString::fromStdString(tick.countText));
+  ShowTriggerCount(triggerCount_, QString::fromStdString(tick.countText), tick.count);
   if (tick.ended) {
     timer_->stop();
     UpdateScrollRange();
@@ -287,7 +295,7 @@ void CDialogLogic::OnBnClickedSaveToFile() { analyser_->Save(GetKlgFileChooser()
 void CDialogLogic::OnBnClickedLoadFromFile() {
   if (!analyser_->Load(GetKlgFileChooser())) return;
   ShowChoices();
-  triggerCount_->setText(QString::number(analyser_->Count()));
+  ShowTriggerCount(triggerCount_, QString::number(analyser_->Count()), analyser_->Count());
   UpdateScrollRange();
   RepaintView();
 }

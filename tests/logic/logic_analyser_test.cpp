@@ -61,6 +61,7 @@ TEST(LogicAnalyser, ScrollingStartsOnAnEvenEdgeAndTheTimerBlinksTheCount) {
   EXPECT_TRUE(tick.repaint);
   EXPECT_TRUE(tick.ended);
   EXPECT_EQ(tick.countText, "10000");
+  EXPECT_EQ(tick.count, 10000);
   EXPECT_FALSE(analyser.OnTimer().repaint);
 }
 

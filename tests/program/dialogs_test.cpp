@@ -93,11 +93,15 @@ std::string Shown(const std::string& text) { return Shown(QString::fromStdString
 // Every label is read by the text it shows: a name pinned on a label hides its text, and a value
 // display (a numbered label) would announce what it is instead of its value. A value display is
 // related to what it is: labelled by its caption or its group's title, or, with no caption on
-// screen, described.
+// screen, described. A value display that blinks (the logic analyser's edge count) keeps its value
+// as its name on the blank half of the blink, where it hides nothing.
 void CheckLabelsReadTheirText(QWidget* dialog) {
   for (QLabel* label : dialog->findChildren<QLabel*>()) {
     const std::string shown = Shown(label->text());
-    if (!label->accessibleName().isEmpty()) {
+    bool numbered = false;
+    label->objectName().toInt(&numbered);
+    const bool blankValueDisplay = numbered && shown.empty();
+    if (!label->accessibleName().isEmpty() && !blankValueDisplay) {
       EXPECT_EQ(Shown(label->accessibleName()), shown)
           << Describe(label) << " hides what it shows behind the name " << label->accessibleName().toStdString();
     }
@@ -105,8 +109,6 @@ void CheckLabelsReadTheirText(QWidget* dialog) {
     if (!shown.empty()) {
       EXPECT_EQ(Shown(AnnouncedName(label)), shown) << Describe(label);
     }
-    bool numbered = false;
-    label->objectName().toInt(&numbered);
     if (numbered) {
       EXPECT_TRUE(!LabelledBy(label).empty() || !label->accessibleDescription().isEmpty())
           << Describe(label) << " (" << label->text().toStdString() << ") has no caption";

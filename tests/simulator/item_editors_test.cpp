@@ -408,6 +408,32 @@ TEST_F(EcuParamsEditorTest, HeaderFieldsStoreTheirBytes) {
   EXPECT_EQ(editor_.m_Params.testerPresentMs, 9999u);
 }
 
+// The node summaries show each address as two hex digits, one-digit and zero addresses included:
+// after a request header changed (VPW and PWM) and when the controls are filled.
+TEST_F(EcuParamsEditorTest, NodeSummariesShowTwoHexDigitsPerAddress) {
+  using namespace ecu_params_ids;
+  struct Case {
+    const char* header;  // a request header whose middle byte is the address
+    const char* address;
+  };
+  const Case cases[] = {{"68 05 F1", "05"}, {"68 00 F1", "00"}, {"68 6A F1", "6A"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    LoadObd2DefaultParams(editor_.m_Params);  // both physical addresses 10
+    const std::string functional = std::string("ECU Respond for Functional Addr: 0x") + c.address;
+    EXPECT_EQ(editor_.OnTextChanged(kVpwFunctionalRequest, c.header).Text(kVpwSummary),
+              "VPW: " + functional + " and Physical Addr 0x10");
+    EXPECT_EQ(editor_.OnTextChanged(kPwmFunctionalRequest, c.header).Text(kPwmSummary),
+              "PWM: " + functional + " and Physical Addr 0x10");
+    const UiUpdate filled = editor_.UpdateControls();
+    EXPECT_EQ(filled.Text(kVpwSummary), "VPW:" + functional + " and Physical Addr 0x10");
+    EXPECT_EQ(filled.Text(kPwmSummary), "PWM: " + functional + " and Physical Addr 0x10");
+    const std::string both = functional + " and Physical Addr 0x" + c.address;
+    EXPECT_EQ(editor_.OnTextChanged(kVpwPhysicalRequest, c.header).Text(kVpwSummary), "VPW: " + both);
+    EXPECT_EQ(editor_.OnTextChanged(kPwmPhysicalRequest, c.header).Text(kPwmSummary), "PWM: " + both);
+  }
+}
+
 // The millisecond fields are one byte each: an entry above 255 is clamped (its low eight bits
 // would be a time nobody typed), the edit shows the stored value and the limit is named once.
 TEST_F(EcuParamsEditorTest, ByteTimesAreClampedTo255) {

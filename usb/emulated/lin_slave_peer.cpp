@@ -105,8 +105,7 @@ void LinSlavePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std:
     KeepNewest(slaveResponses_, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)));
     return;
   }
-  if (!published_[id]) {
-    if (count == 1) return;  // a header nobody answers
+  if (count > 1) {  // the master's own data follows its header: nobody answers
     LinFrame frame;
     frame.id = id;
     frame.data.assign(bytes.begin() + 1, bytes.begin() + static_cast<std::ptrdiff_t>(count));
@@ -114,6 +113,7 @@ void LinSlavePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std:
     KeepNewest(consumed_, std::move(frame));
     return;
   }
+  if (!published_[id]) return;  // a header nobody answers
   LinFrame answer;
   answer.id = id;
   answer.data = PublishedData(id, DataLength(entry));

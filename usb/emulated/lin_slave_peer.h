@@ -1,17 +1,16 @@
 // A LIN slave node behind the chip in LIN mode (start packet [0xB1, 0x82 or 0xA2, 0x02]), with the
 // chip's own share of the bus work: it frames the host's frames and adds their checksums.
 //
-// - A header for an ID the node publishes is answered: the board then reports a received frame
-//   [ID, data, checksum] with the data length the ID table prescribes (LENC; the node's own length
-//   for a free-length ID) and the checksum its CSM asks for (classic over the data, enhanced over
-//   the protected ID and the data). The table is the chip's: what the host last wrote with 'W'
-//   0x2F (entries never written are the LIN defaults). The node answers such a header also when
-//   the host handed the chip data for it (the default table marks no ID header-only, so that is
-//   what the console sends): the node's response follows the header at once, and the chip, which
-//   reads the bus back, keeps its own data off it.
-// - A header with data for an ID the node does not publish is a frame the master publishes: the
-//   node consumes it (kept, with the checksum the chip put on the bus, for tests to read); no
-//   answer.
+// - A header alone (header count 1: the console sends that for an ID whose SRP is 1) for an ID the
+//   node publishes is answered: the board then reports a received frame [ID, data, checksum] with
+//   the data length the ID table prescribes (LENC; the node's own length for a free-length ID) and
+//   the checksum its CSM asks for (classic over the data, enhanced over the protected ID and the
+//   data). The table is the chip's: what the host last wrote with 'W' 0x2F (entries never written
+//   are the LIN defaults). A header alone for an ID the node does not publish goes unanswered.
+// - A header followed by the master's own data (header count above 1, SRP 0) is a frame the master
+//   publishes, whichever IDs the node publishes: the node consumes it (kept, with the checksum the
+//   chip put on the bus, for tests to read) and does not answer, since a second data field after
+//   one header would collide with the master's on a real bus.
 // - A frame whose header word has bit 15 set is the host's slave response to a header from the
 //   bus (InjectHeader): kept as well.
 // - ScriptChecksumError makes the next answer carry a wrong checksum, reported with the header's

@@ -317,34 +317,45 @@ TEST_F(LinOnBoard, SlaveNodeAnswersPublishedIdsByTheTableAndReportsAScriptedChec
   }
 }
 
-// The default table marks no ID header-only, so the console sends every header with data: the
-// node answers the header of an ID it publishes all the same, and consumes the others' frames.
-TEST_F(LinOnBoard, SlaveNodeAnswersPublishedHeadersSentWithDataAndConsumesTheRest) {
+// A header followed by the master's data is the master publishing the frame: the node consumes it
+// whichever IDs it publishes, and puts nothing more on the bus. Only a header alone (the console
+// sends that for an ID whose SRP is 1) asks the node for its data.
+TEST_F(LinOnBoard, SlaveNodeConsumesEveryHeaderSentWithDataAndAnswersOnlyAHeaderAlone) {
+  enum class Outcome { kConsumed, kAnswered, kIgnored };
   struct Case {
     Packet frame;  // ID and data, as the console hands them to the chip
-    bool answered;
+    Outcome outcome;
   };
   const Case cases[] = {
-      {{0x30, 0, 1, 2, 3, 4, 5, 6, 7}, true},    // the console's default frame
-      {{0x10, 0xAA, 0xBB}, true},
-      {{0x3C, 0, 1, 2, 3, 4, 5, 6, 7}, false},  // the diagnostic master request is the master's
-      {{0x20, 1, 2, 3, 4}, false},
+      {{0x30, 0, 1, 2, 3, 4, 5, 6, 7}, Outcome::kConsumed},  // the console's default frame, a published ID
+      {{0x10, 0xAA, 0xBB}, Outcome::kConsumed},              // published too
+      {{0x3C, 0, 1, 2, 3, 4, 5, 6, 7}, Outcome::kConsumed},  // the diagnostic master request
+      {{0x20, 1, 2, 3, 4}, Outcome::kConsumed},              // not published
+      {{0x30}, Outcome::kAnswered},                          // header alone, published
+      {{0x20}, Outcome::kIgnored},                           // header alone, not published
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.frame[0]));
+    SCOPED_TRACE(testing::Message() << int(c.frame[0]) << " with " << c.frame.size() - 1 << " data bytes");
     const size_t answered = peer_->Answered().size();
     const size_t consumed = peer_->Consumed().size();
+    const size_t queued = board().QueuedBusItems();
     peer_->OnFrameSent(board(), static_cast<uint16_t>(c.frame.size()), c.frame);
-    EXPECT_EQ(peer_->Answered().size(), answered + (c.answered ? 1 : 0));
-    EXPECT_EQ(peer_->Consumed().size(), consumed + (c.answered ? 0 : 1));
+    const bool answers = c.outcome == Outcome::kAnswered;
+    EXPECT_EQ(peer_->Answered().size(), answered + (answers ? 1 : 0));
+    EXPECT_EQ(board().QueuedBusItems(), queued + (answers ? 1 : 0));
+    ASSERT_EQ(peer_->Consumed().size(), consumed + (c.outcome == Outcome::kConsumed ? 1 : 0));
+    if (c.outcome == Outcome::kConsumed) {
+      EXPECT_EQ(peer_->Consumed().back().id, c.frame[0]);
+      EXPECT_EQ(peer_->Consumed().back().data, Packet(c.frame.begin() + 1, c.frame.end()));
+    }
   }
-  // The default frame's answer as the host reads it: eight bytes and the classic checksum.
+  EXPECT_EQ(peer_->Consumed()[0].checksum, 0xE3) << "the default frame with the console's checksum";
+  // The one answer as the host reads it: eight bytes and the classic checksum.
   ASSERT_EQ(SendPollCommand(), 1);
   ASSERT_GT(ReadPacket(100, kPacketSize, g_ReplyPacket), 0);
   EXPECT_EQ(ReadLe16(g_ReplyPacket + 2), 10);
   EXPECT_EQ(Packet(g_ReplyPacket + 4, g_ReplyPacket + 14),
             (Packet{0x30, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xDD}));
-  EXPECT_EQ(peer_->Consumed()[0].checksum, 0xE3);
 }
 
 }  // namespace

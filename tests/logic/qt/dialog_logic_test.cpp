@@ -250,7 +250,7 @@ TEST_F(DialogLogicTest, TheEdgeCountIsReadAndRisesWhileCapturing) {
   EXPECT_EQ(AnnouncedName(count), "0");
   Control<QPushButton>(&dialog, "1266")->click();
   ASSERT_TRUE(dialog.Analyser().Capturing());
-  // The count blinks (shown, then blank, every 250 ms): it is read while it is shown.
+  // The count blinks (shown, then blank, every 250 ms): it is heard rising all the same.
   auto heard = [count] { return QString::fromStdString(AnnouncedName(count)).toInt(); };
   int first = 0;
   ASSERT_TRUE(PumpUntil([&] { return (first = heard()) > 0; }));
@@ -258,6 +258,35 @@ TEST_F(DialogLogicTest, TheEdgeCountIsReadAndRisesWhileCapturing) {
   Control<QPushButton>(&dialog, "1003")->click();
   ASSERT_TRUE(PumpUntil([&] { return !dialog.TimerActive(); }));
   EXPECT_EQ(AnnouncedName(count), std::to_string(dialog.Analyser().Count()));
+}
+
+// While capturing, the count keeps blinking on screen, and a screen reader hears the count on both
+// halves of the blink (never the caption alone), labelled by its caption all along.
+TEST_F(DialogLogicTest, TheBlinkingEdgeCountIsHeardOnBothHalves) {
+  ConnectBoard();
+  std::vector<uint32_t> stamps(200);
+  for (size_t i = 0; i < stamps.size(); ++i) stamps[i] = static_cast<uint32_t>(i * 60);
+  emu::LogicEngine::Options options;
+  options.speed = 0;  // every poll gets the next stamps at once
+  emu::Board().SetPeer(std::make_shared<emu::LogicEngine>(stamps, options));
+  CDialogMainA mainDialog;
+  CDialogLogic dialog(&mainDialog);
+  dialog.show();
+  auto* count = Control<QLabel>(&dialog, "1270");
+  Control<QPushButton>(&dialog, "1266")->click();
+  ASSERT_TRUE(PumpUntil([&] { return dialog.Analyser().Count() == 200; }));
+  // From a tick that showed the whole capture on: shown, blank, shown, blank.
+  for (const char* shown : {"200", "", "200", ""}) {
+    SCOPED_TRACE(std::string("shown \"") + shown + "\"");
+    ASSERT_TRUE(PumpUntil([&] { return count->text() == QString::fromUtf8(shown); }));
+    ASSERT_TRUE(dialog.Analyser().Capturing());
+    EXPECT_EQ(AnnouncedName(count), "200");
+    EXPECT_EQ(LabelledBy(count), std::vector<std::string>{"Trigger Times："});
+  }
+  Control<QPushButton>(&dialog, "1003")->click();
+  ASSERT_TRUE(PumpUntil([&] { return !dialog.TimerActive(); }));
+  EXPECT_EQ(count->text(), "200");
+  EXPECT_EQ(AnnouncedName(count), "200");
 }
 
 // The data format chosen through assistive technology (the radios' toggle action, no click) reaches

@@ -352,6 +352,31 @@ TEST_F(SimDialogsTest, ConfigEcuDefaultsThenCancelChangesNothing) {
   EXPECT_TRUE(dialog_->Logic().Modified());
 }
 
+// The J1850 node summaries as the window shows them: a one-digit and a zero address read as two hex
+// digits, after a typed request header and when the controls are filled.
+TEST_F(SimDialogsTest, ParameterEditorSummariesShowTwoHexDigits) {
+  struct Case {
+    const char* header;
+    const char* address;
+  };
+  for (const Case& c : {Case{"68 05 F1", "05"}, Case{"61 00 F1", "00"}}) {
+    SCOPED_TRACE(c.header);
+    CDialogSetEcuPara params;
+    LoadObd2DefaultParams(params.Logic().m_Params);
+    params.UpdateControls();
+    auto* vpw = params.findChild<QLabel*>("1279");
+    auto* pwm = params.findChild<QLabel*>("1280");
+    const QString functional = QStringLiteral("ECU Respond for Functional Addr: 0x%1 and Physical Addr 0x10").arg(c.address);
+    params.findChild<QLineEdit*>("1021")->setText(c.header);  // VPW functional request header
+    EXPECT_EQ(vpw->text(), "VPW: " + functional);
+    params.findChild<QLineEdit*>("1025")->setText(c.header);  // PWM functional request header
+    EXPECT_EQ(pwm->text(), "PWM: " + functional);
+    params.UpdateControls();
+    EXPECT_EQ(vpw->text(), "VPW:" + functional);
+    EXPECT_EQ(pwm->text(), "PWM: " + functional);
+  }
+}
+
 TEST_F(SimDialogsTest, EditorsFitTheScreenAndNameTheirControls) {
   CDialogEitRepondFrame item;
   CDialogAddAckFromList list;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cstring>
 #include <memory>
@@ -210,16 +211,52 @@ TEST_F(DialogLinTest, EditorSingleRangeAndBulkFromTheConsole) {
   EXPECT_TRUE(EditorControl<QRadioButton>(1009)->isChecked());
 }
 
-// Untouched defaults: Set and Run, Send, and the node's answer to the master's header follows the
-// frame in the monitor.
-TEST_F(DialogLinTest, DefaultsSendAndTheNodeAnswers) {
+// Untouched defaults: Set and Run, Send: the master publishes ID 0x30 with its own data, the node
+// takes it in and nothing follows it. The one step that gets the node's answer: SRP 1 for ID 48 in
+// the ID-table editor, OK; Set and Run and Send then put the header alone on the bus, and the
+// node's data follows it in the monitor.
+TEST_F(DialogLinTest, DefaultFrameIsTakenInAndAHeaderAloneIsAnswered) {
   ConnectBoard(0);
   console_ = Open();
   Click(1014);
   ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  auto node = Node();
+  ASSERT_NE(node, nullptr);
   Click(1015);
+  ASSERT_TRUE(PumpUntil([&] { return node->Consumed().size() == 1; }));
+  EXPECT_EQ(node->Consumed()[0].data, (Bytes{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_TRUE(PumpUntil([this] { return MonitorShows("OUT", "30 00 01 02 03 04 05 06 07 "); }));
+  // Polls after the frame read whatever the bus carried: nothing.
+  ASSERT_TRUE(emu::Board().WaitForWriteCount(emu::Board().WrittenCount() + 4, 3000));
+  EXPECT_TRUE(node->Answered().empty());
+  EXPECT_EQ(FindRecord(0x30, 1), nullptr);
+  EXPECT_EQ(g_TraceCount.load(), 1);
+  Click(1003);
+
+  // The editor on ID 48 from a double-click on its row, as a user opens it.
+  QTableWidget* list = console_->IdList();
+  list->scrollToItem(list->item(48, 0));
+  // A double-click as the window system delivers it: the first click, then the second press.
+  const QPoint row48 = list->visualItemRect(list->item(48, 0)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row48);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row48);
+  ASSERT_NE(console_->IdTableEditor(), nullptr);
+  ASSERT_TRUE(console_->IdTableEditor()->isVisible());
+  EXPECT_EQ(EditorControl<QLabel>(1217)->text(), "48 (0x30)");
+  auto* srp = EditorControl<QComboBox>(1027);
+  srp->setCurrentIndex(srp->findText("1: M olny Header ,S Respond"));
+  ClickEditor(1);
+  EXPECT_FALSE(Control(1060)->isEnabled()) << "the master sends the header alone";
+
+  Click(1014);
+  ASSERT_EQ(g_ProtocolRunning.load(), 1);
+  node = Node();
+  ASSERT_NE(node, nullptr);
+  Click(1015);
+  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("OUT", "30 "); }));
   EXPECT_TRUE(PumpUntil([this] { return MonitorShows("IN", "30 C0 C1 C2 C3 C4 C5 C6 C7 DD "); }));
+  EXPECT_TRUE(node->Consumed().empty());
+  EXPECT_EQ(node->Answered().size(), 1u);
   Click(1003);
 }
 
@@ -333,11 +370,13 @@ TEST_F(DialogLinTest, RunHeadersMasterFramesSlaveResponsesAndTheEditorAtTheNextS
   EXPECT_EQ(emu::LinSlavePeer::TableEntry(emu::Board(), 0x30), 0xB8);
   EXPECT_EQ(emu::LinSlavePeer::TableEntry(emu::Board(), 0x10), 0xD0);
   EXPECT_EQ(emu::Board().Block(0x30), (Bytes{0x55, 0x66, 0, 0, 0, 0, 0, 0}));
-  // The node follows the chip's new table: its answer to 0x30 carries the enhanced checksum.
+  // The node follows the chip's new table: the master's frame for 0x30 went on the bus with the
+  // enhanced checksum the console shows, and (SRP 0) nothing answered it.
   Click(1015);
-  ASSERT_TRUE(PumpUntil([&] { return node->Answered().size() == 1; }));
-  EXPECT_EQ(node->Answered()[0].checksum, 0xEC);
-  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("IN", "30 C0 C1 C2 C3 C4 C5 C6 C7 EC "); }));
+  ASSERT_TRUE(PumpUntil([&] { return node->Consumed().size() == 1; }));
+  EXPECT_EQ(node->Consumed()[0].checksum, 0xF2);
+  EXPECT_TRUE(node->Answered().empty());
+  EXPECT_TRUE(PumpUntil([this] { return MonitorShows("OUT", "30 00 01 02 03 04 05 06 07 "); }));
   Click(1003);
   EXPECT_TRUE(Control(1014)->isEnabled());
 }

@@ -1,37 +1,40 @@
 #include "app/console_captions.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vq {
 
-const ConsoleEntry kConsoleTable[kConsoleCount] = {
-    {ConsoleId::kJ1850Vpw, 1007, "J1850-VPW",
-     {"J1850 VPW 10.4KPBS -- Device( %d ) Connected", "J1850 VPW 10.4KPBS -- No device Connected"}},
-    {ConsoleId::kJ1850Pwm, 1008, "J1850-PWM",
-     {"J1850 PWM 41.6KPBS -- Device( %d ) Connected", "J1850 PWM 41.6KPBS -- No device Connected"}},
-    {ConsoleId::kIso15765, 1006, "ISO15765",
-     {"CAN -- Device( %d ) Connected", "CAN --No device Connected"}},
-    {ConsoleId::kIso14230, 1003, "ISO14230(KWP2000)",
-     {"SO14230(KWP2000)-- Device( %d ) Connected", "ISO14230(KWP2000) --No device Connected"}},
-    {ConsoleId::kKw1281, 1005, "KW1281",
-     {"KW1281 -- Device( %d ) Connected", "KW1281 -- No device Connected"}},
-    {ConsoleId::kObdSimu, 1015, "OBD Simu",
-     {"ECU Simulator -- Device( %d ) Connected", "ECU Simulator --  No device Connected"}},
-    {ConsoleId::kSci, 1013, "SCI", {"SCI -- Device( %d ) Connected", "SCI -- No device Connected"}},
-    {ConsoleId::kUser, 1004, "9141(USER MOD)",
-     {"USER MOD (ISO9141) -- Device( %d ) Connected", "USER MOD (ISO9141-2) -- No device Connected"}},
-    {ConsoleId::kLin, 1160, "LIN", {"LIN-- Device( %d ) Connected", "LIN -- No device Connected "}},
-    {ConsoleId::kJ1708, 1011, "J1708",
-     {"J1708-- Device( %d ) Connected", "J1708 -- No device Connected"}},
-    {ConsoleId::kTestUart, 1014, "UART Test",
-     {"UART Test-- Device( %d ) Connected", "UART Test --No device Connected "}},
-    {ConsoleId::kTp20, 1010, "VW TP2.0",
-     {"CAN TP2.0 -- Device( %d ) Connected", "CAN TP2.0 -- No device Connected"}},
-    {ConsoleId::kJ1939, 1009, "J1939",
-     {"J1939 -- Device( %d ) Connected", "J1939 -- No device Connected"}},
-    {ConsoleId::kLogic, 1017, "K Logic",
-     {"K1 Logic Analysis-- Device( %d ) Connected", "K1 Logic Analysis -- No device Connected "}},
-};
+namespace {
+
+// A console added to the table takes an id, a button and a refresh turn of its own.
+constexpr bool EachConsoleHasItsOwnIdButtonAndTurn() {
+  for (int a = 0; a < kConsoleCount; ++a) {
+    const ConsoleEntry& entry = kConsoleTable[a];
+    if (static_cast<int>(entry.id) < 0 || static_cast<int>(entry.id) >= kConsoleCount) return false;
+    if (entry.refreshRank < 0 || entry.refreshRank >= kConsoleCount) return false;
+    for (int b = a + 1; b < kConsoleCount; ++b) {
+      const ConsoleEntry& other = kConsoleTable[b];
+      if (other.id == entry.id || other.buttonId == entry.buttonId || other.refreshRank == entry.refreshRank) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(EachConsoleHasItsOwnIdButtonAndTurn(),
+              "every console needs its own ConsoleId, button number and refresh rank (0 to count - 1)");
+
+}  // namespace
+
+ButtonRect ButtonRectFor(const ButtonPlace& place, int width, int height) {
+  switch (place.row) {
+    case ButtonRow::kUpper: return {place.x, height - 80, place.width, 30};
+    case ButtonRow::kLower: return {place.x, height - 40, place.width, 30};
+    case ButtonRow::kRightLarge: return {width - place.x, height - 70, place.width, 50};
+  }
+  return {place.x, height - 80, place.width, 30};
+}
 
 const ConsoleEntry& ConsoleEntryFor(ConsoleId id) {
   for (const ConsoleEntry& entry : kConsoleTable) {
@@ -45,6 +48,14 @@ const ConsoleEntry* ConsoleEntryForButton(int buttonId) {
     if (entry.buttonId == buttonId) return &entry;
   }
   return nullptr;
+}
+
+std::vector<const ConsoleEntry*> ConsolesInRefreshOrder() {
+  std::vector<const ConsoleEntry*> order;
+  for (const ConsoleEntry& entry : kConsoleTable) order.push_back(&entry);
+  std::sort(order.begin(), order.end(),
+            [](const ConsoleEntry* a, const ConsoleEntry* b) { return a->refreshRank < b->refreshRank; });
+  return order;
 }
 
 std::string FormatConnectedCaption(const char* format, int deviceNumber) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "app/console_buttons.h"
 #include "app/console_ui.h"
 #include "logic/capture_buffer.h"
 #include "logic/edge_decoder.h"
@@ -23,7 +24,7 @@ namespace vq {
 // The window's control numbers.
 namespace logic_ids {
 constexpr int kRun = 1266;
-constexpr int kStop = 1003;
+using console_buttons::kStop;
 constexpr int kExit = 2;
 constexpr int kSaveToFile = 1004;
 constexpr int kLoadFromFile = 1005;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/console_buttons.h"
 #include "app/qt/control_binder.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/form.h"
@@ -104,12 +105,12 @@ QGridLayout* ConsoleDialog::MakeButtons(const std::vector<ConsoleButton>& table,
 
 QStringList ConsoleDialog::StartButtonNames() const {
   if (!startButtons_.isEmpty() || !runButtons_.isEmpty()) return startButtons_;
-  return {QStringLiteral("1014")};
+  return {QString::number(console_buttons::kSetAndRun)};
 }
 
 QStringList ConsoleDialog::RunButtonNames() const {
   if (!startButtons_.isEmpty() || !runButtons_.isEmpty()) return runButtons_;
-  return {QStringLiteral("1003"), QStringLiteral("1015")};
+  return {QString::number(console_buttons::kStop), QString::number(console_buttons::kSend)};
 }
 
 void ConsoleDialog::StopConsoleTimers() {

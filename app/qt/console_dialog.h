@@ -113,7 +113,7 @@ class ConsoleDialog : public QDialog {
   virtual QString CloseRefusalCaption() const { return QStringLiteral("Please Stop VQ2640"); }
 
   // objectNames of the buttons enabled while stopped (Start) and while running (Stop, Send, ...):
-  // from the button table; without one, 1014 and 1003/1015.
+  // from the button table; without one, Set and Run, and Stop and Send (app/console_buttons.h).
   virtual QStringList StartButtonNames() const;
   virtual QStringList RunButtonNames() const;
   // With a board connected, the start buttons enabled while stopped and the run buttons while

@@ -53,12 +53,12 @@ CDialogMainA::CDialogMainA(QWidget* parent) : QWidget(parent) {
   connect(scrollBar_, &QAbstractSlider::actionTriggered, this,
           [this](int action) { OnVScroll(static_cast<QAbstractSlider::SliderAction>(action)); });
 
-  for (int id : kConsoleButtonIds) {
-    const ConsoleEntry* entry = ConsoleEntryForButton(id);
-    auto* button = new QPushButton(QString::fromUtf8(entry ? entry->buttonText : ""), this);
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    const int id = entry.buttonId;
+    auto* button = new QPushButton(QString::fromUtf8(entry.buttonText), this);
     Numbered(button, id);
     button->setAutoDefault(false);
-    if (id != kLogicButtonId) button->setFont(font);
+    if (!entry.modal) button->setFont(font);
     button->setEnabled(false);  // until a console is registered for it
     connect(button, &QPushButton::clicked, this, [this, id] { OnConsoleButton(id); });
     buttons_[id] = button;
@@ -93,9 +93,9 @@ ConsoleDialog* CDialogMainA::Console(int buttonId) const {
 
 std::vector<ConsoleDialog*> CDialogMainA::ExistingConsoles() const {
   std::vector<ConsoleDialog*> existing;
-  for (const ConsoleEntry& entry : kConsoleTable) {
-    if (entry.buttonId == kLogicButtonId) continue;
-    if (ConsoleDialog* console = Console(entry.buttonId)) existing.push_back(console);
+  for (const ConsoleEntry* entry : ConsolesInRefreshOrder()) {
+    if (entry->modal) continue;
+    if (ConsoleDialog* console = Console(entry->buttonId)) existing.push_back(console);
   }
   return existing;
 }
@@ -110,13 +110,13 @@ QPushButton* CDialogMainA::Button(int buttonId) const {
 }
 
 void CDialogMainA::DisableConsoleButtons() {
-  for (auto& [id, button] : buttons_) button->setEnabled(false);
+  for (const ConsoleEntry& entry : kConsoleTable) Button(entry.buttonId)->setEnabled(false);
 }
 
 void CDialogMainA::EnableConsoleButtons() {
-  for (auto& [id, button] : buttons_) {
-    auto it = consoles_.find(id);
-    button->setEnabled(it != consoles_.end() && it->second.factory);
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    auto it = consoles_.find(entry.buttonId);
+    Button(entry.buttonId)->setEnabled(it != consoles_.end() && it->second.factory);
   }
 }
 
@@ -125,7 +125,8 @@ void CDialogMainA::OnConsoleButton(int buttonId) {
   if (it == consoles_.end() || !it->second.factory) return;
   ConsoleSlot& slot = it->second;
 
-  if (buttonId == kLogicButtonId) {
+  const ConsoleEntry* entry = ConsoleEntryForButton(buttonId);
+  if (entry && entry->modal) {
     // The logic analyser is modal: nothing else can be pressed while it is open.
     if (!slot.console) slot.console = slot.factory(this);
     if (!slot.console) return;
@@ -258,19 +259,10 @@ void CDialogMainA::LayoutControls(int w, int h) {
   SetScrollDescription(g_TraceCount.load(), g_TraceRowsPerPage.load(), g_TraceTopRow.load());
   scrollBar_->setGeometry(w - 25, 0, 20, std::max(0, h - 90));
 
-  struct Place {
-    int id, x, width, row;
-  };
-  static const Place kPlaces[] = {
-      {1007, 15, 145, 1}, {1008, 180, 120, 1}, {1006, 320, 80, 1}, {1009, 420, 80, 1},
-      {1010, 520, 80, 1}, {1013, 620, 80, 1},  {1003, 15, 145, 2}, {1004, 180, 120, 2},
-      {1005, 320, 80, 2}, {1011, 420, 80, 2},  {1160, 520, 80, 2}, {1014, 620, 80, 2},
-  };
-  for (const Place& place : kPlaces) {
-    Button(place.id)->setGeometry(place.x, place.row == 1 ? h - 80 : h - 40, place.width, 30);
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    const ButtonRect rect = ButtonRectFor(entry.place, w, h);
+    Button(entry.buttonId)->setGeometry(rect.x, rect.y, rect.width, rect.height);
   }
-  Button(1015)->setGeometry(w - 100, h - 70, 80, 50);
-  Button(1017)->setGeometry(w - 200, h - 70, 80, 50);
 }
 
 }  // namespace vq

@@ -1,8 +1,9 @@
-// The main dialog: the fourteen console buttons, the monitor list with its scroll bar and the
-// 250 ms list timer that keeps the list current while a worker runs. Consoles are registered by
-// the program (the consoles' libraries build on this one); a button without a console stays
-// disabled. One console is open at a time: opening one disables every button but its own, and a
-// console re-enables them when it closes.
+// The main dialog: a button for each console of the console table (kConsoleTable: its number,
+// text, place and order), the monitor list with its scroll bar and the 250 ms list timer that
+// keeps the list current while a worker runs. Consoles are registered by the program (the
+// consoles' libraries build on this one); a button without a console stays disabled. One console
+// is open at a time: opening one disables every button but its own, and a console re-enables them
+// when it closes.
 #pragma once
 
 #include <QAbstractSlider>
@@ -36,11 +37,6 @@ extern int32_t g_TraceShownSequence;
 constexpr int kTraceTimerId = 1;
 constexpr int kTraceTimerPeriodMs = 250;
 
-// The fourteen buttons, in the order they are disabled and enabled.
-constexpr int kConsoleButtonIds[14] = {1007, 1008, 1006, 1009, 1010, 1013, 1003,
-                                       1004, 1005, 1011, 1160, 1014, 1015, 1017};
-constexpr int kLogicButtonId = 1017;  // the modal tool: shown with exec, no buttons disabled
-
 // Builds a console's window for its host (the main dialog).
 using ConsoleFactory = std::function<ConsoleDialog*(ConsoleHost* host)>;
 
@@ -63,16 +59,17 @@ class CDialogMainA : public QWidget, public ConsoleHost {
   void RegisterConsole(int buttonId, ConsoleFactory factory);
   // The console of `buttonId` once its window exists, else nullptr.
   ConsoleDialog* Console(int buttonId) const;
-  // Every modeless console whose window exists, in the order Connect refreshes them. The modal
-  // logic analyser is not among them: it refreshes its own status whenever it is shown and from
-  // its own timer.
+  // Every modeless console whose window exists, in the order Connect refreshes them (the table's
+  // refresh ranks). The modal logic analyser is not among them: it refreshes its own status
+  // whenever it is shown and from its own timer.
   std::vector<ConsoleDialog*> ExistingConsoles() const;
   // UpdateDeviceStatus of every existing console (Connect, Disconnect).
   void UpdateConsolesDeviceStatus();
   // The handler of a console button.
   void OnConsoleButton(int buttonId);
+  // Disables every console button, in the table's order.
   void DisableConsoleButtons();
-  // Enables the buttons that have a console.
+  // Enables the buttons that have a console, in the table's order.
   void EnableConsoleButtons() override;
   QWidget* ConsoleParent() override { return this; }
   QPushButton* Button(int buttonId) const;

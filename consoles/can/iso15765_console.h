@@ -14,6 +14,7 @@
 #include "consoles/can/can_download.h"
 #include "consoles/can/can_panel.h"
 #include "consoles/can/can_registers.h"
+#include "app/console_buttons.h"
 #include "app/console_logic.h"
 #include "app/console_ui.h"
 
@@ -24,9 +25,7 @@ namespace iso15765_ids {
 constexpr int kReceiveAll = 1103;
 constexpr int kObd11 = 1028;
 constexpr int kObd29 = 1102;
-constexpr int kSetAndRun = 1014;
-constexpr int kStop = 1003;
-constexpr int kSend = 1015;
+using namespace console_buttons;  // Set and Run, Stop, Send
 constexpr int kSendMulti = 1016;
 constexpr int kWakeToggle = 1271;
 constexpr int kExit = 2;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/console_buttons.h"
 #include "app/console_logic.h"
 #include "app/console_ui.h"
 #include "consoles/can/can_download.h"
@@ -37,10 +38,8 @@ constexpr int kGe = 1244;
 constexpr int kDa = 1245;
 constexpr int kSa = 1246;
 constexpr int kPgn = 1247;
-constexpr int kSend = 1015;
+using namespace console_buttons;  // Set and Run, Stop, Send
 constexpr int kSendMulti = 1016;
-constexpr int kSetAndRun = 1014;
-constexpr int kStop = 1003;
 constexpr int kDefaultSet = 1103;
 constexpr int kExit = 2;
 // Transport registers.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/console_buttons.h"
 #include "app/console_logic.h"
 #include "app/console_ui.h"
 #include "consoles/can/can_download.h"
@@ -60,9 +61,7 @@ constexpr int kSetForDiagnostic = 1222;
 constexpr int kSetAsEcu = 1239;
 constexpr int kSetupChannel = 1223;
 constexpr int kSendMulti = 1016;
-constexpr int kSend = 1015;
-constexpr int kSetAndRun = 1014;
-constexpr int kStop = 1003;
+using namespace console_buttons;  // Set and Run, Stop, Send
 constexpr int kExit = 2;
 }  // namespace tp20_ids
 

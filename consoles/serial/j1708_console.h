@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_buttons.h"
 #include "app/console_logic.h"
 #include "consoles/serial/kline_panel.h"
 #include "consoles/serial/kline_registers.h"
@@ -21,9 +22,7 @@ constexpr int kChecksum = 1062;
 constexpr int kEncs = 1036;
 constexpr int kCsm = 1037;
 constexpr int kMessagePeriod = 1035;
-constexpr int kSetAndRun = 1014;
-constexpr int kStop = 1003;
-constexpr int kSend = 1015;
+using namespace console_buttons;  // Set and Run, Stop, Send
 constexpr int kExit = 2;
 }  // namespace j1708_ids
 

@@ -455,7 +455,7 @@ UiUpdate J1850Console::OnOwnSelectionChanged(int id, int index) {
 
 UiUpdate J1850Console::OnButton(int id) {
   switch (id) {
-    case kSendFrame:
+    case kSend:
       return OnBnClickedSendFrame();
     case kKeepWake:
       return OnBnClickedStartWakeMsg();

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/console_buttons.h"
 #include "app/console_logic.h"
 #include "consoles/serial/j1850_frame.h"
 #include "consoles/serial/j1850_registers.h"
@@ -60,9 +61,7 @@ constexpr int kSource = 1058;
 constexpr int kTarget = 1056;
 constexpr int kKeepWakeData = 1011;
 constexpr int kKeepWakePeriod = 1012;
-constexpr int kSetAndRun = 1014;
-constexpr int kStop = 1003;
-constexpr int kSendFrame = 1015;
+using namespace console_buttons;  // Set and Run, Stop, Send
 constexpr int kKeepWake = 1271;
 constexpr int kReceiveAll = 1027;
 constexpr int kObd2Default = 1013;

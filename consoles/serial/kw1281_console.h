@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_buttons.h"
 #include "app/console_logic.h"
 #include "consoles/serial/kline_panel.h"
 #include "consoles/serial/kline_registers.h"
@@ -26,9 +27,7 @@ constexpr int kLoopPeriod = 1025;
 constexpr int kKeepAliveEnable = 1010;
 constexpr int kKeepAlivePeriod = 1012;
 constexpr int kKeepAliveData = 1011;
-constexpr int kSetAndRun = 1014;
-constexpr int kStop = 1003;
-constexpr int kSend = 1015;
+using namespace console_buttons;  // Set and Run, Stop, Send
 constexpr int kInitialization = 1022;
 constexpr int kDefaultSet = 1024;
 constexpr int kExit = 2;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_buttons.h"
 #include "app/console_logic.h"
 #include "app/console_ui.h"
 #include "consoles/serial/kline_panel.h"
@@ -36,9 +37,7 @@ constexpr int kDlc = 1059;
 constexpr int kIdLen = 1063;
 constexpr int kData = 1060;
 constexpr int kChecksum = 1062;
-constexpr int kSetAndRun = 1014;
-constexpr int kStop = 1003;
-constexpr int kSend = 1015;
+using namespace console_buttons;  // Set and Run, Stop, Send
 constexpr int kExit = 2;
 }  // namespace lin_ids
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_buttons.h"
 #include "app/console_logic.h"
 #include "consoles/serial/frame_check_bits.h"
 #include "consoles/serial/kline_panel.h"
@@ -30,9 +31,7 @@ constexpr int kChkmod = 1037;  // shown, not editable
 constexpr int kUfland = 1027;
 constexpr int kData = 1060;
 constexpr int kDlc = 1059;
-constexpr int kSetAndRun = 1014;
-constexpr int kStop = 1003;
-constexpr int kSend = 1015;
+using namespace console_buttons;  // Set and Run, Stop, Send
 constexpr int kDefaultSet = 1024;
 constexpr int kExit = 2;
 }  // namespace sci_ids

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_buttons.h"
 #include "app/console_logic.h"
 #include "consoles/serial/kline_panel.h"
 #include "consoles/serial/kline_registers.h"
@@ -26,9 +27,7 @@ constexpr int kWakeUp = 1016;
 constexpr int kRdIntf = 1017;
 constexpr int kIntfValue = 1065;
 constexpr int kValueDisplay = 1265;
-constexpr int kSetAndRun = 1014;
-constexpr int kStop = 1003;
-constexpr int kSend = 1015;
+using namespace console_buttons;  // Set and Run, Stop, Send
 constexpr int kExit = 2;
 }  // namespace uart_test_ids
 

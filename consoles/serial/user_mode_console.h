@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_buttons.h"
 #include "app/console_logic.h"
 #include "consoles/serial/frame_check_bits.h"
 #include "consoles/serial/kline_panel.h"
@@ -46,9 +47,7 @@ constexpr int kTesterEnable = 1010;
 constexpr int kTesterPeriod = 1012;
 constexpr int kTesterData = 1011;
 constexpr int kTesterChecksum = 1063;
-constexpr int kSetAndRun = 1014;
-constexpr int kStop = 1003;
-constexpr int kSend = 1015;
+using namespace console_buttons;  // Set and Run, Stop, Send
 constexpr int kSendWithInit = 1022;
 constexpr int kExit = 2;
 }  // namespace user_mode_ids

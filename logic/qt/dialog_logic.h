@@ -52,8 +52,8 @@ class CDialogLogic : public ConsoleDialog {
  protected:
   QString ExitRefusalCaption() const override;
   QString CloseRefusalCaption() const override;
-  QStringList StartButtonNames() const override { return {QStringLiteral("1266")}; }
-  QStringList RunButtonNames() const override { return {QStringLiteral("1003")}; }
+  QStringList StartButtonNames() const override { return {QString::number(logic_ids::kRun)}; }
+  QStringList RunButtonNames() const override { return {QString::number(logic_ids::kStop)}; }
 
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

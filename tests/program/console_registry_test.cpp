@@ -35,16 +35,15 @@ class ConsoleRegistryTest : public AppQtTest {
 TEST_F(ConsoleRegistryTest, EveryConsoleButtonOpensTheConsoleItsEntryNames) {
   // A button is enabled once a console is registered behind it (and before any console opens,
   // which disables them all).
-  for (int id : kConsoleButtonIds) {
-    QPushButton* button = main_->Button(id);
-    ASSERT_NE(button, nullptr) << id;
-    EXPECT_TRUE(button->isEnabled()) << "no console registered behind button " << id;
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    QPushButton* button = main_->Button(entry.buttonId);
+    ASSERT_NE(button, nullptr) << entry.buttonId;
+    EXPECT_TRUE(button->isEnabled()) << "no console registered behind button " << entry.buttonId;
   }
-  for (int id : kConsoleButtonIds) {
-    const ConsoleEntry* entry = ConsoleEntryForButton(id);
-    ASSERT_NE(entry, nullptr) << id;
-    SCOPED_TRACE(entry->buttonText);
-    if (id == kLogicButtonId) {
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    const int id = entry.buttonId;
+    SCOPED_TRACE(entry.buttonText);
+    if (entry.modal) {
       // Modal: closed as soon as it shows.
       QTimer::singleShot(0, [] {
         if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
@@ -53,7 +52,7 @@ TEST_F(ConsoleRegistryTest, EveryConsoleButtonOpensTheConsoleItsEntryNames) {
     main_->OnConsoleButton(id);
     const ConsoleDialog* console = main_->Console(id);
     ASSERT_NE(console, nullptr);
-    EXPECT_STREQ(console->Captions().noDevice, entry->captions.noDevice);
+    EXPECT_STREQ(console->Captions().noDevice, entry.captions.noDevice);
   }
 }
 

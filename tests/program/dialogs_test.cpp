@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/console_captions.h"
 #include "app/qt/console_dialog.h"
 #include "app/qt/detail_dialog.h"
 #include "app/qt/edit_hex.h"
@@ -256,11 +257,12 @@ constexpr std::pair<int, int> kWindowButtons[] = {
 
 TEST_F(DialogsTest, EveryConsoleFitsTheScreenAndNamesEachField) {
   int walked = 0;
-  for (int id : kConsoleButtonIds) {
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    const int id = entry.buttonId;
     QPushButton* button = main_->Button(id);
     if (!button || !button->isEnabled()) continue;  // no console behind it (yet)
     const std::string what = "console " + std::to_string(id) + " (" + button->text().toStdString() + ")";
-    if (id == kLogicButtonId) {
+    if (entry.modal) {
       // Modal: checked while it is shown, then closed.
       bool checked = false;
       QTimer::singleShot(0, [&] {

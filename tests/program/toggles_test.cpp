@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_captions.h"
 #include "app/console_logic.h"
 #include "app/qt/console_dialog.h"
 #include "app/qt/control_binder.h"
@@ -88,8 +89,9 @@ class TogglesTest : public AppQtTest {
 TEST_F(TogglesTest, ToggledByAssistiveTechnologyEveryBoxAndRadioChangesTheConsoleAsAClickDoes) {
   int consoles = 0;
   int changed = 0;
-  for (int consoleId : kConsoleButtonIds) {
-    if (consoleId == kLogicButtonId) continue;  // modal, without a console logic: its own test
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    if (entry.modal) continue;  // modal, without a console logic: its own test
+    const int consoleId = entry.buttonId;
     QPushButton* opener = clicked_->Button(consoleId);
     if (!opener || !opener->isEnabled()) continue;
     SCOPED_TRACE("console " + opener->text().toStdString());

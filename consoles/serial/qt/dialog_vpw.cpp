@@ -33,7 +33,7 @@ const std::vector<ConsoleButton> kSettingButtons = {
     {kObd2Default, "SAE OBD2 Default", ButtonRole::kAction},
 };
 const std::vector<ConsoleButton> kSendButtons = {
-    {kSendFrame, "Send Frame", ButtonRole::kRun},
+    {kSend, "Send Frame", ButtonRole::kRun},
 };
 const std::vector<ConsoleButton> kKeepWakeButtons = {
     {kKeepWake, texts::kKeepWakeStart, ButtonRole::kRun},

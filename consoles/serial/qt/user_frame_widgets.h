@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/console_buttons.h"
 #include "app/qt/console_dialog.h"
 #include "app/qt/form.h"
 
@@ -20,9 +21,9 @@ namespace vq {
 // console's own buttons, then Exit (2).
 inline std::vector<ConsoleButton> SerialWindowButtons(std::initializer_list<ConsoleButton> own = {}) {
   std::vector<ConsoleButton> buttons = {
-      {1014, "Set and Run", ButtonRole::kStart},
-      {1003, "Stop", ButtonRole::kStop},
-      {1015, "Send", ButtonRole::kRun},
+      {console_buttons::kSetAndRun, "Set and Run", ButtonRole::kStart},
+      {console_buttons::kStop, "Stop", ButtonRole::kStop},
+      {console_buttons::kSend, "Send", ButtonRole::kRun},
   };
   buttons.insert(buttons.end(), own);
   buttons.push_back({2, "Exit", ButtonRole::kExit});

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/console_captions.h"
 #include "app/qt/console_dialog.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/main_dialog.h"
@@ -455,7 +456,9 @@ TEST_F(ConsoleBaseTest, ConsoleButtonsOpenOneConsoleAtATime) {
   ASSERT_NE(console, nullptr);
   EXPECT_TRUE(console->isVisible());
   EXPECT_TRUE(console->isWindow());
-  for (int id : kConsoleButtonIds) EXPECT_EQ(main_->Button(id)->isEnabled(), id == 1013) << id;
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    EXPECT_EQ(main_->Button(entry.buttonId)->isEnabled(), entry.buttonId == 1013) << entry.buttonId;
+  }
 
   // Pressing it again brings the same window back.
   console->hide();

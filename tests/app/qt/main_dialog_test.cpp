@@ -93,6 +93,17 @@ TEST_F(MonitorTest, LayoutPlacesControlsAndSetsRowsPerPage) {
   EXPECT_EQ(g_TraceRowsPerPage.load(), (400 - 90) / 14 - 3);
 }
 
+// Tab goes through the console buttons as they stand: row 1, row 2, then OBD Simu and K Logic.
+TEST_F(MonitorTest, TabGoesThroughTheConsoleButtonsInTheirOrder) {
+  const QStringList expected = {"1007", "1008", "1006", "1009", "1010", "1013", "1003",
+                                "1004", "1005", "1011", "1160", "1014", "1015", "1017"};
+  QStringList order;
+  for (QWidget* w = main_->nextInFocusChain(); w != main_.get(); w = w->nextInFocusChain()) {
+    if (qobject_cast<QPushButton*>(w) && w->parentWidget() == main_.get()) order << w->objectName();
+  }
+  EXPECT_EQ(order, expected);
+}
+
 TEST_F(MonitorTest, ListTimerJumpsToTheNewestPageWithOnlyItsRows) {
   AppendRecords(3);
   main_->OnTimer();

@@ -158,12 +158,15 @@ TEST_F(MainFrameTest, ConnectAndDisconnectRefreshTheOpenedConsolesInTheirOrder) 
   // Every console but J1708 has been opened (and closed again); K Logic, the modal one, too.
   std::vector<int> log;
   CDialogMainA* main = frame_->MainDialog();
-  for (int id : kConsoleButtonIds) {
+  const int logicButton = ConsoleEntryFor(ConsoleId::kLogic).buttonId;
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    const int id = entry.buttonId;
     main->RegisterConsole(id, [id, &log](ConsoleHost* m) { return new StatusLogConsole(m, id, &log); });
   }
-  for (int id : kConsoleButtonIds) {
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    const int id = entry.buttonId;
     if (id == 1011) continue;
-    if (id == kLogicButtonId) QTimer::singleShot(0, [main] { main->Console(kLogicButtonId)->done(0); });
+    if (entry.modal) QTimer::singleShot(0, [main, id] { main->Console(id)->done(0); });
     main->OnConsoleButton(id);
     main->Console(id)->close();
   }
@@ -178,7 +181,7 @@ TEST_F(MainFrameTest, ConnectAndDisconnectRefreshTheOpenedConsolesInTheirOrder) 
   ASSERT_EQ(g_DeviceConnected.load(), 1);
   EXPECT_EQ(log, order);
   EXPECT_EQ(main->Console(1009)->windowTitle(), "J1939 -- Device( 0 ) Connected");
-  EXPECT_EQ(main->Console(kLogicButtonId)->windowTitle(), "K1 Logic Analysis -- No device Connected ")
+  EXPECT_EQ(main->Console(logicButton)->windowTitle(), "K1 Logic Analysis -- No device Connected ")
       << "the logic analyser reads the state itself when it is shown";
 
   log.clear();

@@ -114,10 +114,10 @@ TEST_P(DialogVpwTest, RunSendMonitorKeepWakeAndStop) {
   ASSERT_EQ(SetAndRun(expected.size()), expected);
   EXPECT_TRUE(Main().TraceTimerActive());
   EXPECT_FALSE(Enabled(kSetAndRun));
-  for (int id : {kStop, kSendFrame, kKeepWake}) EXPECT_TRUE(Enabled(id)) << id;
+  for (int id : {kStop, kSend, kKeepWake}) EXPECT_TRUE(Enabled(id)) << id;
 
   // Send Frame: the sent frame (as the chip reports it, with its CRC) and the ECU's answer.
-  Click(kSendFrame);
+  Click(kSend);
   ASSERT_TRUE(PumpUntil([this] { return Main().List()->rowCount() >= 2; }));
   const Bytes request = {First(), 0x6A, 0xF1, 0x01, 0x00};
   const uint8_t requestCrc = J1850Crc(request.data(), request.size());
@@ -166,7 +166,7 @@ TEST_P(DialogVpwTest, RunSendMonitorKeepWakeAndStop) {
   EXPECT_EQ(Control<QPushButton>(kKeepWake)->text(), "Start WakeMsg");
   EXPECT_FALSE(Enabled(kKeepWake));
   EXPECT_TRUE(Enabled(kSetAndRun));
-  for (int id : {kStop, kSendFrame}) EXPECT_FALSE(Enabled(id)) << id;
+  for (int id : {kStop, kSend}) EXPECT_FALSE(Enabled(id)) << id;
   // A late tick queues nothing.
   console_->Apply(console_->Logic().OnTimer(kKeepWakeTimerId));  // what a tick does
   EXPECT_EQ(g_SendFrameRequest.load(), 0);
@@ -192,7 +192,7 @@ TEST_P(DialogVpwTest, DefaultsSendFrameAndTheEcuAnswers) {
   console_ = Open();
   Click(kSetAndRun);
   ASSERT_EQ(g_ProtocolRunning.load(), 1);
-  Click(kSendFrame);
+  Click(kSend);
   ASSERT_TRUE(PumpUntil([this] { return Main().List()->rowCount() >= 2; }));
   const QString mode = Pwm() ? "PWM: " : "VPW: ";
   EXPECT_EQ(Row(0)[1], "OUT");

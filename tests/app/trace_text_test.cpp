@@ -88,8 +88,6 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-class LinkUpFlag : public ::testing::Test {};
-
 // ---- The list's columns ----------------------------------------------------------------------
 
 struct ListCase {
@@ -150,7 +148,7 @@ std::vector<ListCase> ListCases() {
   };
 }
 
-class ListColumns : public LinkUpFlag, public ::testing::WithParamInterface<ListCase> {};
+class ListColumns : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ListColumns, ShowTheRecordLikeTheMonitor) {
   const ListCase& c = GetParam();

@@ -6,8 +6,12 @@
 #include <atomic>
 #include <climits>
 #include <initializer_list>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "device/frame_layouts.h"
 
@@ -255,21 +259,55 @@ TEST(TraceRing, AppendsBetweenTwoNumbersCountAcrossTheWrap) {
   EXPECT_EQ(NextTraceNumber(kTraceCapacity), kTraceCapacity + 1);
 }
 
-// A UART-engine frame with 5-baud initialisation; `direction` 0 sent, 1 received.
-MessageRecord SlowInitRecord(uint8_t direction, std::initializer_list<uint8_t> bytes) {
+// A received UART-engine frame with 5-baud initialisation: the reply the board reports, its error
+// code in data byte 0 (the measured BRG and the two key bytes follow).
+MessageRecord SlowInitReply(uint8_t error) {
+  const uint8_t bytes[] = {error, 0x00, 0xEF, 0x00, 0x00, 0x08, 0x08};
   MessageRecord r{};
   r.busType = kBusUart;
-  r.direction = direction;
-  r.info = KLineFrameHeader::Make(static_cast<uint16_t>(bytes.size()), kInitSlow).word;
-  std::copy(bytes.begin(), bytes.end(), r.data);
+  r.direction = 1;
+  r.info = KLineFrameHeader::Make(sizeof bytes, kInitSlow).word;
+  std::copy(std::begin(bytes), std::end(bytes), r.data);
   return r;
 }
 
-TEST(LinkUpFlag, ASuccessfulSlowInitIsTheReceivedReportWithoutError) {
-  EXPECT_TRUE(IsSlowInitSuccess(SlowInitRecord(1, {0x00, 0x00, 0xEF, 0x00, 0x00, 0x08, 0x08})));
-  EXPECT_FALSE(IsSlowInitSuccess(SlowInitRecord(1, {0x1A, 0x00, 0xEF, 0x00, 0x00, 0x08, 0x08})));
-  EXPECT_FALSE(IsSlowInitSuccess(SlowInitRecord(0, {0x81})));
+struct SlowInitCase {
+  const char* name;
+  MessageRecord record;
+  bool success;
+};
+void PrintTo(const SlowInitCase& c, std::ostream* out) { *out << c.name; }
+
+// One reply without error, then that reply changed in one field at a time.
+std::vector<SlowInitCase> SlowInitCases() {
+  std::vector<SlowInitCase> cases{{"ReceivedWithoutError", SlowInitReply(0x00), true},
+                                  {"ErrorCode", SlowInitReply(0x1A), false}};
+  MessageRecord sent = SlowInitReply(0x00);
+  sent.direction = 0;
+  cases.push_back({"Sent", sent, false});
+  for (const auto& [name, kind] : {std::pair{"FastInit", kInitFast}, std::pair{"NoInit", kInitNone},
+                                   std::pair{"EcuInitSeen", kInitEcuSeen}}) {
+    MessageRecord r = SlowInitReply(0x00);
+    r.info = KLineFrameHeader::Make(7, kind).word;
+    cases.push_back({name, r, false});
+  }
+  for (const auto& [name, bus] : {std::pair{"CanBus", kBusCan}, std::pair{"J1850Bus", kBusJ1850},
+                                  std::pair{"ErrorReport", kBusError}}) {
+    MessageRecord r = SlowInitReply(0x00);
+    r.busType = bus;
+    cases.push_back({name, r, false});
+  }
+  return cases;
 }
+
+class SlowInitSuccess : public ::testing::TestWithParam<SlowInitCase> {};
+
+TEST_P(SlowInitSuccess, IsOnlyAReceivedUartSlowInitReplyWithoutErrorCode) {
+  EXPECT_EQ(IsSlowInitSuccess(GetParam().record), GetParam().success);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, SlowInitSuccess, ::testing::ValuesIn(SlowInitCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vq

@@ -175,7 +175,9 @@ TEST(Form, EachLabelIsReadBeforeTheFieldItNames) {
       ASSERT_NE(label, nullptr) << field->objectName().toStdString();
       SCOPED_TRACE(label->text().toStdString());
       EXPECT_LT(index(label), index(field));
-      if (label != earlyLabel) EXPECT_EQ(index(label) + 1, index(field));
+      if (label != earlyLabel) {
+        EXPECT_EQ(index(label) + 1, index(field));
+      }
     }
     EXPECT_EQ(index(earlyLabel) + 1, index(spacer));  // already before its field: left in place
   }

@@ -94,14 +94,17 @@ std::string Shown(const std::string& text) { return Shown(QString::fromStdString
 // Every label is read by the text it shows: a name pinned on a label hides its text, and a value
 // display (a numbered label) would announce what it is instead of its value. A value display is
 // related to what it is: labelled by its caption or its group's title, or, with no caption on
-// screen, described. A value display that blinks (the logic analyser's edge count) keeps its value
-// as its name on the blank half of the blink, where it hides nothing.
+// screen, described. A value display that blinks (the logic analyser's edge count) keeps its value,
+// a number, as its name on the blank half of the blink, where it hides nothing; any other name on a
+// blank value display is still caught.
 void CheckLabelsReadTheirText(QWidget* dialog) {
   for (QLabel* label : dialog->findChildren<QLabel*>()) {
     const std::string shown = Shown(label->text());
     bool numbered = false;
     label->objectName().toInt(&numbered);
-    const bool blankValueDisplay = numbered && shown.empty();
+    bool namedByANumber = false;
+    label->accessibleName().toLongLong(&namedByANumber);
+    const bool blankValueDisplay = numbered && shown.empty() && namedByANumber;
     if (!label->accessibleName().isEmpty() && !blankValueDisplay) {
       EXPECT_EQ(Shown(label->accessibleName()), shown)
           << Describe(label) << " hides what it shows behind the name " << label->accessibleName().toStdString();

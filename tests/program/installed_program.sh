@@ -54,15 +54,18 @@ check_tree() {
 }
 
 # check_runs <root>: started as above, within 30 s the program maps the USB library from its own
-# folder and flushes its frame window, and it prints no loading error.
+# folder and flushes its frame window, and it prints no loading error. The window is seen in Qt's
+# painting log on standard error, in Qt's default message form whatever the caller's environment
+# sets (a message pattern, or logging to the journal).
 check_runs() {
   local root out library
   root=$(readlink -f "$1")
   out="$tmp/output-$mode"
   library="$root/$programdir/libmpusbapi.so"
   cd "$tmp" || return
-  env -u LD_LIBRARY_PATH PATH="$root/$bindir:/usr/bin:/bin" QT_QPA_PLATFORM=offscreen \
-    QT_LOGGING_RULES=qt.widgets.painting=true vq2640-devkit >"$out" 2>&1 &
+  env -u LD_LIBRARY_PATH -u QT_MESSAGE_PATTERN -u QT_LOGGING_CONF PATH="$root/$bindir:/usr/bin:/bin" \
+    QT_QPA_PLATFORM=offscreen QT_FORCE_STDERR_LOGGING=1 QT_LOGGING_RULES=qt.widgets.painting=true \
+    vq2640-devkit >"$out" 2>&1 &
   pid=$!
   local loaded=0 shown=0 tries
   for ((tries = 0; tries < 150; tries++)); do

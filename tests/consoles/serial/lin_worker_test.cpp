@@ -319,34 +319,54 @@ TEST_F(LinOnBoard, SlaveNodeAnswersPublishedIdsByTheTableAndReportsAScriptedChec
 
 // A header followed by the master's data is the master publishing the frame: the node consumes it
 // whichever IDs it publishes, and puts nothing more on the bus. Only a header alone (the console
-// sends that for an ID whose SRP is 1) asks the node for its data.
+// sends that for an ID whose SRP is 1) asks the node for its data. The header word's count says what
+// goes on the bus, never more than the packet holds; with bit 15 set the frame is the host's slave
+// response, neither consumed nor answered.
 TEST_F(LinOnBoard, SlaveNodeConsumesEveryHeaderSentWithDataAndAnswersOnlyAHeaderAlone) {
-  enum class Outcome { kConsumed, kAnswered, kIgnored };
+  enum class Outcome { kConsumed, kAnswered, kIgnored, kSlaveResponse };
   struct Case {
-    Packet frame;  // ID and data, as the console hands them to the chip
+    uint16_t header;  // the header word: the byte count, bit 15 for a slave response
+    Packet bytes;     // ID and data, as the console hands them to the chip
     Outcome outcome;
+    Packet data;      // a consumed frame's data as it went on the bus
   };
   const Case cases[] = {
-      {{0x30, 0, 1, 2, 3, 4, 5, 6, 7}, Outcome::kConsumed},  // the console's default frame, a published ID
-      {{0x10, 0xAA, 0xBB}, Outcome::kConsumed},              // published too
-      {{0x3C, 0, 1, 2, 3, 4, 5, 6, 7}, Outcome::kConsumed},  // the diagnostic master request
-      {{0x20, 1, 2, 3, 4}, Outcome::kConsumed},              // not published
-      {{0x30}, Outcome::kAnswered},                          // header alone, published
-      {{0x20}, Outcome::kIgnored},                           // header alone, not published
+      {9, {0x30, 0, 1, 2, 3, 4, 5, 6, 7}, Outcome::kConsumed, {0, 1, 2, 3, 4, 5, 6, 7}},  // the default frame
+      {3, {0x10, 0xAA, 0xBB}, Outcome::kConsumed, {0xAA, 0xBB}},           // published too
+      {9, {0x3C, 0, 1, 2, 3, 4, 5, 6, 7}, Outcome::kConsumed, {0, 1, 2, 3, 4, 5, 6, 7}},  // diagnostic request
+      {3, {0x3D, 0x11, 0x22}, Outcome::kConsumed, {0x11, 0x22}},           // the slave response ID, with data
+      {5, {0x20, 1, 2, 3, 4}, Outcome::kConsumed, {1, 2, 3, 4}},           // not published
+      {9, {0x21, 5, 6}, Outcome::kConsumed, {5, 6}},                       // count beyond the packet: what it holds
+      {3, {0x22, 7, 8, 9, 10}, Outcome::kConsumed, {7, 8}},                // count short of the packet: the count
+      {1, {0x30}, Outcome::kAnswered, {}},                                 // header alone, published
+      {1, {0x31, 0, 1, 2, 3, 4, 5, 6, 7}, Outcome::kAnswered, {}},         // count 1: the header alone goes out
+      {1, {0x3D}, Outcome::kAnswered, {}},                                 // the diagnostic slave response
+      {1, {0x20}, Outcome::kIgnored, {}},                                  // header alone, not published
+      {1, {0x3C}, Outcome::kIgnored, {}},                                  // the master request is the master's
+      {1, {0x22, 1, 2, 3}, Outcome::kIgnored, {}},                         // count 1, not published
+      {0, {0x30, 1, 2}, Outcome::kIgnored, {}},                            // nothing goes out
+      {0x8009, {0x30, 0, 1, 2, 3, 4, 5, 6, 7}, Outcome::kSlaveResponse, {}},  // the host answers a header
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.frame[0]) << " with " << c.frame.size() - 1 << " data bytes");
+    SCOPED_TRACE(testing::Message() << "ID " << int(c.bytes[0]) << ", header 0x" << std::hex << c.header);
     const size_t answered = peer_->Answered().size();
     const size_t consumed = peer_->Consumed().size();
+    const size_t responses = peer_->SlaveResponses().size();
     const size_t queued = board().QueuedBusItems();
-    peer_->OnFrameSent(board(), static_cast<uint16_t>(c.frame.size()), c.frame);
+    peer_->OnFrameSent(board(), c.header, c.bytes);
     const bool answers = c.outcome == Outcome::kAnswered;
     EXPECT_EQ(peer_->Answered().size(), answered + (answers ? 1 : 0));
     EXPECT_EQ(board().QueuedBusItems(), queued + (answers ? 1 : 0));
+    EXPECT_EQ(peer_->SlaveResponses().size(), responses + (c.outcome == Outcome::kSlaveResponse ? 1 : 0));
     ASSERT_EQ(peer_->Consumed().size(), consumed + (c.outcome == Outcome::kConsumed ? 1 : 0));
     if (c.outcome == Outcome::kConsumed) {
-      EXPECT_EQ(peer_->Consumed().back().id, c.frame[0]);
-      EXPECT_EQ(peer_->Consumed().back().data, Packet(c.frame.begin() + 1, c.frame.end()));
+      EXPECT_EQ(peer_->Consumed().back().id, c.bytes[0]);
+      EXPECT_EQ(peer_->Consumed().back().data, c.data);
+    }
+    if (answers) {
+      const uint8_t id = c.bytes[0];
+      EXPECT_EQ(peer_->Answered().back().id, id);
+      EXPECT_EQ(peer_->Answered().back().data, emu::LinSlavePeer::PublishedData(id, 8));
     }
   }
   EXPECT_EQ(peer_->Consumed()[0].checksum, 0xE3) << "the default frame with the console's checksum";

@@ -255,6 +255,17 @@ TEST_F(DialogLinTest, DefaultFrameIsTakenInAndAHeaderAloneIsAnswered) {
   Click(1015);
   EXPECT_TRUE(PumpUntil([this] { return MonitorShows("OUT", "30 "); }));
   EXPECT_TRUE(PumpUntil([this] { return MonitorShows("IN", "30 C0 C1 C2 C3 C4 C5 C6 C7 DD "); }));
+  // The header alone goes out first, the node's data comes in after it.
+  auto rowOf = [this](const QString& direction, const QString& data) {
+    for (int row = 0; row < Main().List()->rowCount(); ++row) {
+      const QStringList cells = Row(row);
+      if (cells[1] == direction && cells[6] == data) return row;
+    }
+    return -1;
+  };
+  const int header = rowOf("OUT", "30 ");
+  EXPECT_GE(header, 0);
+  EXPECT_LT(header, rowOf("IN", "30 C0 C1 C2 C3 C4 C5 C6 C7 DD "));
   EXPECT_TRUE(node->Consumed().empty());
   EXPECT_EQ(node->Answered().size(), 1u);
   Click(1003);

@@ -26,7 +26,7 @@ files+=("$(command -v umockdev-wrapper)")
 for dir in /usr/lib/*-linux-gnu /usr/lib; do
   [ -e "$dir/libumockdev-preload.so.0" ] && files+=("$(readlink -f "$dir/libumockdev-preload.so.0")")
 done
-for tool in dpkg-shlibdeps file desktop-file-validate; do
+for tool in dpkg-shlibdeps file desktop-file-validate readelf; do
   files+=("$(command -v "$tool")")
 done
 

@@ -54,10 +54,12 @@ class QtKlgFileChooser : public KlgFileChooser {
 KlgFileChooser* g_klgChooser = nullptr;
 
 // The edge count as shown (blank on the dark half of the blink) and as heard: a screen reader always
-// hears the count itself, never the caption alone.
+// hears the count itself, never the caption alone. The name is only set when the count moved, so a
+// screen reader is not told of a name change at every tick of the blink.
 void ShowTriggerCount(QLabel* label, const QString& text, int count) {
   label->setText(text);
-  label->setAccessibleName(QString::number(count));
+  const QString name = QString::number(count);
+  if (label->accessibleName() != name) label->setAccessibleName(name);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "device/board_ops.h"
 #include "device/usb_link.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "device/worker.h"
 #include "logic/logic_capture.h"
 #include "platform/message_box.h"

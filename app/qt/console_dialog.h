@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/console_captions.h"
 #include "app/console_logic.h"
+#include "app/console_table.h"
 #include "app/qt/console_host.h"
 #include "app/qt/qt_console_timers.h"
 

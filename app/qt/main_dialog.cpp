@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/console_dialog.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/dialog_font.h"

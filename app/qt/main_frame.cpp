@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/file_chooser.h"
 #include "app/qt/main_dialog.h"
 #include "app/qt/select_device.h"

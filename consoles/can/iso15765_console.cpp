@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/hex_text.h"
 #include "consoles/can/can_worker.h"
 #include "device/usb_link.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/hex_text.h"
 #include "device/usb_link.h"
 #include "device/worker.h"

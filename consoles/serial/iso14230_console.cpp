@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/hex_text.h"
 #include "consoles/serial/data_entry.h"
 #include "consoles/serial/kline_download.h"

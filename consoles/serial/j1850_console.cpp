@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/hex_text.h"
 #include "consoles/serial/data_entry.h"
 #include "consoles/serial/j1850_worker.h"

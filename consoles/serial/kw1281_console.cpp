@@ -1,6 +1,6 @@
 #include "consoles/serial/kw1281_console.h"
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/hex_text.h"
 #include "consoles/serial/data_entry.h"
 #include "consoles/serial/kline_download.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/hex_text.h"
 #include "consoles/serial/kline_frame.h"
 #include "consoles/serial/kline_validators.h"

@@ -1,6 +1,6 @@
 #include "consoles/serial/sci_console.h"
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/hex_text.h"
 #include "consoles/serial/kline_download.h"
 #include "consoles/serial/kline_frame.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/hex_text.h"
 #include "consoles/serial/kline_download.h"
 #include "consoles/serial/kline_frame.h"

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/control_binder.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/form.h"

@@ -1,6 +1,6 @@
 #include "logic/qt/logic_console.h"
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/main_dialog.h"
 #include "logic/qt/dialog_logic.h"
 

@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/form.h"
 #include "app/qt/main_dialog.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "tests/support/exchange_loop_fixture.h"
 
 namespace vq {

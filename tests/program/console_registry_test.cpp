@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/console_dialog.h"
 #include "app/qt/main_dialog.h"
 #include "tests/support/app_fixture.h"

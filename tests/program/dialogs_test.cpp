@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/console_dialog.h"
 #include "app/qt/detail_dialog.h"
 #include "app/qt/edit_hex.h"

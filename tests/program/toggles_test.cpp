@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console_captions.h"
 #include "app/console_logic.h"
+#include "app/console_table.h"
 #include "app/qt/console_dialog.h"
 #include "app/qt/control_binder.h"
 #include "app/qt/main_dialog.h"

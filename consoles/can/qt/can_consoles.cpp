@@ -1,6 +1,6 @@
 #include "consoles/can/qt/can_consoles.h"
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/main_dialog.h"
 #include "consoles/can/qt/dialog_15765.h"
 #include "consoles/can/qt/dialog_j1939.h"

@@ -5,7 +5,8 @@ namespace vq {
 
 class CDialogMainA;
 
-// "ISO15765" (1006) opens CDialog15765, "J1939" (1009) CDialogJ1939, "VW TP2.0" (1010) CDialogTP20.
+// CDialog15765, CDialogJ1939 and CDialogTP20, each behind its button in the console table
+// (app/console_table.h).
 void RegisterCanConsoles(CDialogMainA& mainDialog);
 
 }  // namespace vq

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/dialog_font.h"
 #include "app/qt/form.h"

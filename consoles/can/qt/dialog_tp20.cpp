@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/dialog_font.h"
 #include "app/qt/form.h"

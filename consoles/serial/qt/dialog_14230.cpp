@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/form.h"
 #include "consoles/serial/qt/kline_register_panel.h"

@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/form.h"
 #include "consoles/serial/lin_profile.h"

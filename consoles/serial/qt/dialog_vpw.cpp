@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/form.h"
 

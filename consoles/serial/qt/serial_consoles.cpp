@@ -1,6 +1,6 @@
 #include "consoles/serial/qt/serial_consoles.h"
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/main_dialog.h"
 #include "consoles/serial/qt/dialog_14230.h"
 #include "consoles/serial/qt/dialog_vpw.h"

@@ -5,7 +5,7 @@ namespace vq {
 
 class CDialogMainA;
 
-// "ISO14230(KWP2000)" (1003) opens CDialog14230.
+// Each serial-bus console's window behind its button in the console table (app/console_table.h).
 void RegisterSerialConsoles(CDialogMainA& mainDialog);
 
 }  // namespace vq

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/console_dialog.h"
 #include "app/qt/control_ids.h"
 #include "app/qt/main_dialog.h"

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "app/qt/application.h"
 #include "app/qt/console_dialog.h"
 #include "app/qt/main_dialog.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console_captions.h"
+#include "app/console_table.h"
 #include "consoles/can/tp20_console.h"
 #include "device/usb_link.h"
 #include "device/worker.h"

@@ -1,4 +1,4 @@
-#include "app/console_captions.h"
+#include "app/console_table.h"
 
 #include <algorithm>
 #include <cstdio>

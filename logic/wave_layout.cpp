@@ -24,10 +24,12 @@ class LabelWriter {
   template <typename MakeText>
   void Add(int x, int y, int chars, MakeText text) {
     const int right = x + chars * kLabelCharWidth;
-    for (auto& row : rows_) {
-      if (row.first == y) {
-        if (x < row.second) return;
-        row.second = right;
+    // From the newest row: the lane being laid out added its rows last, and a wide view has
+    // hundreds of rows.
+    for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+      if (row->first == y) {
+        if (x < row->second) return;
+        row->second = right;
         out_.push_back({x, y, text()});
         return;
       }
@@ -116,16 +118,33 @@ class ColumnReducer {
 
 }  // namespace
 
+void ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines, double pixelRatio,
+                          std::vector<WaveRect>& rects) {
+  rects.clear();
+  ColumnReducer reducer(rects);
+  auto reduce = [&](auto device) {
+    for (const std::vector<WavePoint>& line : polylines) {
+      if (line.size() < 2) continue;  // a lone point draws nothing
+      for (const WavePoint& p : line) reducer.Point(device(p.x), device(p.y));
+      reducer.End();
+    }
+  };
+  const int whole = static_cast<int>(pixelRatio);
+  if (whole == pixelRatio) {
+    reduce([whole](int v) { return v * whole; });
+  } else {
+    reduce([pixelRatio](int v) {
+      const double d = v * pixelRatio;
+      const int truncated = static_cast<int>(d);
+      return truncated > d ? truncated - 1 : truncated;  // rounded down
+    });
+  }
+}
+
 std::vector<WaveRect> ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines,
                                            double pixelRatio) {
   std::vector<WaveRect> rects;
-  ColumnReducer reducer(rects);
-  auto device = [pixelRatio](int v) { return static_cast<int>(std::floor(v * pixelRatio)); };
-  for (const std::vector<WavePoint>& line : polylines) {
-    if (line.size() < 2) continue;  // a lone point draws nothing
-    for (const WavePoint& p : line) reducer.Point(device(p.x), device(p.y));
-    reducer.End();
-  }
+  ReduceToPixelColumns(polylines, pixelRatio, rects);
   return rects;
 }
 
@@ -152,7 +171,16 @@ void StampTimeline::Update(const uint32_t* stamps, int count) {
 
 int StampTimeline::FirstAtOrAfter(int from, uint64_t ticks) const {
   from = std::clamp(from, 0, Count());
-  return static_cast<int>(std::lower_bound(ticks_.begin() + from, ticks_.end(), ticks) -
+  // The answer is mostly a few stamps on (the edges of one pixel column): steps doubling from
+  // `from` bracket it before the binary search, which then stays in a few cache lines.
+  size_t low = static_cast<size_t>(from);
+  size_t high = low;
+  for (size_t step = 1; high < ticks_.size() && ticks_[high] < ticks; step *= 2) {
+    low = high + 1;
+    high = std::min(ticks_.size(), high + step);
+  }
+  return static_cast<int>(std::lower_bound(ticks_.begin() + static_cast<std::ptrdiff_t>(low),
+                                           ticks_.begin() + static_cast<std::ptrdiff_t>(high), ticks) -
                           ticks_.begin());
 }
 
@@ -170,12 +198,40 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
                              const CaptureDecoder& decoder, const WaveParams& params,
                              const WaveGeometry& geometry) {
   WavePicture pic;
+  BuildWavePicture(count, timeline, decoder, params, geometry, pic);
+  return pic;
+}
+
+void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDecoder& decoder,
+                      const WaveParams& params, const WaveGeometry& geometry, WavePicture& pic) {
+  // A picture afresh in the storage of the last one: a wide view holds hundreds of thousands of
+  // points, allocated once instead of on every scroll.
+  std::vector<std::vector<WavePoint>> polylines = std::move(pic.polylines);
+  std::vector<WaveLine> dashes = std::move(pic.dashes);
+  std::vector<WaveLabel> labelTexts = std::move(pic.labels);
+  pic = WavePicture();
+  pic.polylines = std::move(polylines);
+  pic.dashes = std::move(dashes);
+  pic.dashes.clear();
+  pic.labels = std::move(labelTexts);
+  pic.labels.clear();
+  size_t linesUsed = 0;
+  std::vector<WavePoint>* line = nullptr;  // the polyline being laid out
+  auto newLine = [&pic, &linesUsed, &line] {
+    if (linesUsed == pic.polylines.size()) pic.polylines.emplace_back();
+    line = &pic.polylines[linesUsed++];
+    line->clear();
+  };
+
   pic.geometry = geometry;
   count = std::min(count, timeline.Count());
   int first = std::clamp(params.firstIndex, 0, std::max(0, count - 1));
   pic.leadInY = first == 0 ? 22 : 10;
   const int R = geometry.laneEnd;
-  if (count < 2 || R <= 55) return pic;
+  if (count < 2 || R <= 55) {
+    pic.polylines.clear();
+    return;
+  }
   pic.hasWave = true;
 
   const int64_t scale = std::max(1, params.timeScale);
@@ -237,14 +293,14 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
   };
 
   size_t mi = decoder.FirstMarkAtOrAfter(first);
-  pic.polylines.emplace_back();
-  pic.polylines.back().push_back({55, pic.leadInY});
+  newLine();
+  line->push_back({55, pic.leadInY});
   int j = 1;
   int y = 10;
   while (first + j < count) {
     int l = first + j - 1;
     y = levelY(j);
-    pic.polylines.back().push_back({ToInt(x), y});
+    line->push_back({ToInt(x), y});
     while (mi < marks.size() && marks[mi].edge < l) ++mi;
     if (mi < marks.size() && marks[mi].edge == l) addLabel(marks[mi]);
 
@@ -257,9 +313,8 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
       const int jk = k - first + 1;
       const int other = levelY(j + 1);
       const int after = levelY(jk);
-      std::vector<WavePoint>& line = pic.polylines.back();
-      line.push_back({ToInt(x), other});
-      if (after != other) line.push_back({ToInt(x), after});
+      line->push_back({ToInt(x), other});
+      if (after != other) line->push_back({ToInt(x), after});
       while (mi < marks.size() && marks[mi].edge <= l) ++mi;
       const size_t firstInColumn = mi;
       if (mi < marks.size() && marks[mi].edge <= k) addLabel(marks[mi]);
@@ -277,30 +332,30 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
     // The interval from edge l to edge l + 1, folded into the lanes.
     const int64_t w = pos(l + 1) - pos(l);
     if (x + w > R) {
-      pic.polylines.back().push_back({R, y});
+      line->push_back({R, y});
       x = x + w - R;
       ++lane;
       y += 70;
-      pic.polylines.emplace_back();
-      pic.polylines.back().push_back({5, y});
+      newLine();
+      line->push_back({5, y});
       x += 5;
       if (x > R) {
         // Longer than a lane: shortened to the dashes at the start of the next one.
         for (int d = 10; d <= 40; d += 10) pic.dashes.push_back({{d, y}, {d + 5, y}});
-        pic.polylines.emplace_back();
-        pic.polylines.back().push_back({50, y});
+        newLine();
+        line->push_back({50, y});
         x = 55;
         segmentBase = l + 1;
       }
     } else {
       x += w;
     }
-    pic.polylines.back().push_back({ToInt(x), y});
+    line->push_back({ToInt(x), y});
     if (lane > lastLane) break;
     ++j;
   }
   pic.visibleEdges = j;
-  pic.waveRects = ReduceToPixelColumns(pic.polylines);
+  pic.polylines.resize(linesUsed);
   if (first + j >= count) {
     pic.endOfCapture = true;
     const int laneHigh = 10 + 70 * lane;
@@ -308,7 +363,6 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
     pic.endTick = {{ToInt(x), y}, {ToInt(x), mid}};
     pic.endLine = {{ToInt(x), mid}, {ToInt(x) + 50, mid}};
   }
-  return pic;
 }
 
 }  // namespace vq

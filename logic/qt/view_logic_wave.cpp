@@ -1,11 +1,13 @@
 #include "logic/qt/view_logic_wave.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "logic/logic_analyser.h"
@@ -43,19 +45,133 @@ void CViewLogicWave::paintEvent(QPaintEvent*) {
   Draw(painter);
 }
 
-void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const QColor& color) {
-  // The rectangles the layout reduced the wave to (one vertical extent per pixel column) have
-  // their pixels written straight into a layer, which is then drawn over the grid and bands in one
-  // go, the rows that hold any of them only. A dense capture has an edge in almost every column:
-  // tens of thousands of short lines through the painter cost several times more than writing
-  // their pixels (about 0.3 us a line). The layer has the pixels of the device painted on, and on
-  // a high-density screen the path is reduced to the device's pixel columns: a line stays one
-  // device pixel wide, on the pixels a cosmetic pen draws it on, like the lines drawn around it. A
-  // layer of the widget's own pixels, scaled up, would make it two device pixels wide at a ratio
+namespace {
+
+// Writes `pixel` over the rectangles (device pixels, moved by `offset`) inside `clip`, row by row
+// of each; a one-pixel-wide rectangle (a column's vertical extent) a store per row.
+void FillRects(uchar* bits, qsizetype bytesPerLine, const std::vector<WaveRect>& rects, QPoint offset,
+               const QRect& clip, QRgb pixel) {
+  for (const WaveRect& r : rects) {
+    const int left = std::max(r.left + offset.x(), clip.left());
+    const int right = std::min(r.right + offset.x(), clip.right());
+    const int top = std::max(r.top + offset.y(), clip.top());
+    const int bottom = std::min(r.bottom + offset.y(), clip.bottom());
+    if (left > right || top > bottom) continue;
+    uchar* row = bits + top * bytesPerLine;
+    if (left == right) {
+      for (int y = top; y <= bottom; ++y, row += bytesPerLine) reinterpret_cast<QRgb*>(row)[left] = pixel;
+      continue;
+    }
+    for (int y = top; y <= bottom; ++y, row += bytesPerLine) {
+      auto* line = reinterpret_cast<QRgb*>(row);
+      std::fill(line + left, line + right + 1, pixel);
+    }
+  }
+}
+
+}  // namespace
+
+bool CViewLogicWave::FindDirectTarget(QPainter& painter, qreal ratio, DirectTarget& target) {
+  // The raster engine writes into the image it paints on as each call is made, so pixels written
+  // straight into that image between two calls are as if the painter had drawn them.
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied) {
+    return false;
+  }
+  if (!image->isDetached()) return false;  // writing would detach it from the engine's copy
+  // The widget's origin on whole device pixels, its units `ratio` device pixels.
+  const QTransform m = painter.deviceTransform();
+  if (m.type() > QTransform::TxScale || m.m11() != ratio || m.m22() != ratio || m.dx() != std::floor(m.dx()) ||
+      m.dy() != std::floor(m.dy())) {
+    return false;
+  }
+  target.offset = QPoint(static_cast<int>(m.dx()), static_cast<int>(m.dy()));
+  const QRect view(target.offset, QSize(qCeil(width() * ratio), qCeil(height() * ratio)));
+  const QRegion system = engine->systemClip();
+  if (system.isEmpty()) {
+    // Unclipped, the painter could draw beyond the view (a grid line's last pixel): only an image
+    // of the view's own pixels is written straight.
+    if (!view.contains(image->rect())) return false;
+    target.clip = image->rect();
+  } else {
+    if (system.rectCount() != 1) return false;
+    target.clip = system.boundingRect() & view;
+  }
+  target.image = image;
+  return true;
+}
+
+bool CViewLogicWave::CopyBackground(const DirectTarget& target, qreal ratio, int laneEnd) {
+  // On whole device pixels only: at a ratio such as 1.5 an odd size ends inside a pixel, which the
+  // painter's fill leaves as it was.
+  const QSizeF exact = QSizeF(size()) * ratio;
+  const QSize devicePixels(qCeil(exact.width()), qCeil(exact.height()));
+  if (exact != QSizeF(devicePixels)) return false;
+  BackgroundRows& b = background_;
+  if (b.size != devicePixels || b.ratio != ratio || b.format != target.image->format() || b.laneEnd != laneEnd) {
+    // Drawn once by the painter, kept as its distinct rows: black ones, the bands' and those the
+    // grid's dots and dashes cross at each phase of their patterns, a few dozen in all.
+    QImage full(devicePixels, target.image->format());
+    full.setDevicePixelRatio(ratio);
+    {
+      QPainter painter(&full);
+      DrawBackground(painter, laneEnd);
+    }
+    const size_t rowBytes = static_cast<size_t>(devicePixels.width()) * sizeof(QRgb);
+    std::vector<int> distinct;  // a row of `full` for each distinct row
+    b.rowOf.assign(static_cast<size_t>(devicePixels.height()), 0);
+    for (int y = 0; y < devicePixels.height(); ++y) {
+      auto same = std::find_if(distinct.begin(), distinct.end(), [&](int other) {
+        return std::memcmp(full.constScanLine(other), full.constScanLine(y), rowBytes) == 0;
+      });
+      b.rowOf[static_cast<size_t>(y)] = static_cast<int>(same - distinct.begin());
+      if (same == distinct.end()) distinct.push_back(y);
+    }
+    b.rows = QImage(devicePixels.width(), static_cast<int>(distinct.size()), full.format());
+    for (size_t i = 0; i < distinct.size(); ++i) {
+      std::memcpy(b.rows.scanLine(static_cast<int>(i)), full.constScanLine(distinct[i]), rowBytes);
+    }
+    b.size = devicePixels;
+    b.ratio = ratio;
+    b.format = full.format();
+    b.laneEnd = laneEnd;
+  }
+  const QRect& clip = target.clip;
+  if (clip.isEmpty()) return true;
+  const size_t bytes = static_cast<size_t>(clip.width()) * sizeof(QRgb);
+  for (int y = clip.top(); y <= clip.bottom(); ++y) {
+    const int row = b.rowOf[static_cast<size_t>(y - target.offset.y())];
+    std::memcpy(target.image->scanLine(y) + clip.left() * static_cast<int>(sizeof(QRgb)),
+                b.rows.constScanLine(row) + (clip.left() - target.offset.x()) * static_cast<int>(sizeof(QRgb)),
+                bytes);
+  }
+  return true;
+}
+
+void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const QColor& color,
+                              const DirectTarget* target) {
+  // The rectangles the layout's path reduces to (one vertical extent per pixel column of the
+  // screen) have their pixels written straight into the image the painter paints on, or else into
+  // a layer that is then drawn over the grid and bands in one go, the rows that hold any of them
+  // only. A dense capture has an edge in almost every column: tens of thousands of short lines
+  // through the painter cost several times more than writing their pixels (about 0.3 us a line).
+  // The path is reduced to the device's pixel columns: on a high-density screen a line stays one
+  // device pixel wide, on the pixels a cosmetic pen draws it on, like the lines drawn around it.
+  // A layer of the widget's own pixels, scaled up, would make it two device pixels wide at a ratio
   // of 2, and one or two by turns at 1.5.
   const qreal ratio = painter.device()->devicePixelRatio();
-  const std::vector<WaveRect>& rects =
-      ratio == 1 ? pic.waveRects : (deviceWaveRects_ = ReduceToPixelColumns(pic.polylines, ratio));
+  ReduceToPixelColumns(pic.polylines, ratio, waveRects_);
+  const QRgb pixel = qPremultiply(color.rgba());
+  if (target != nullptr) {
+    FillRects(target->image->bits(), target->image->bytesPerLine(), waveRects_, target->offset, target->clip, pixel);
+    return;
+  }
   const QSize devicePixels(qCeil(width() * ratio), qCeil(height() * ratio));
   // The layer's lines are an odd number of 64-byte cache lines long, so that the rows of a vertical
   // line fall in different sets of the processor's cache instead of evicting each other.
@@ -69,14 +185,11 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
   const int width = devicePixels.width();
   const int height = devicePixels.height();
   if (width == 0 || height == 0) return;
-  auto clipped = [width, height](const WaveRect& r) {
-    return QRect(QPoint(std::max(r.left, 0), std::max(r.top, 0)),
-                 QPoint(std::min(r.right, width - 1), std::min(r.bottom, height - 1)));
-  };
+  const QRect layerRect(0, 0, width, height);
   // The rows any rectangle covers: +1 where one begins, -1 below its end, summed down the layer.
   std::vector<int> rowCover(static_cast<size_t>(height) + 1, 0);
-  for (const WaveRect& r : rects) {
-    const QRect c = clipped(r);
+  for (const WaveRect& r : waveRects_) {
+    const QRect c = QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)) & layerRect;
     if (c.isEmpty()) continue;
     ++rowCover[static_cast<size_t>(c.top())];
     --rowCover[static_cast<size_t>(c.bottom()) + 1];
@@ -90,16 +203,7 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
     rowUsed[static_cast<size_t>(y)] = true;
     std::memset(bits + y * bytesPerLine, 0, static_cast<size_t>(bytesPerLine));
   }
-  const QRgb pixel = qPremultiply(color.rgba());
-  for (const WaveRect& r : rects) {
-    const QRect c = clipped(r);
-    if (c.isEmpty()) continue;
-    uchar* row = bits + c.top() * bytesPerLine;
-    for (int y = c.top(); y <= c.bottom(); ++y, row += bytesPerLine) {
-      auto* line = reinterpret_cast<QRgb*>(row);
-      std::fill(line + c.left(), line + c.right() + 1, pixel);
-    }
-  }
+  FillRects(bits, bytesPerLine, waveRects_, QPoint(0, 0), layerRect, pixel);
   for (int y = 0; y < height;) {
     if (!rowUsed[static_cast<size_t>(y)]) {
       ++y;
@@ -113,12 +217,10 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
   }
 }
 
-void CViewLogicWave::Draw(QPainter& painter) {
+void CViewLogicWave::DrawBackground(QPainter& painter, int laneEnd) {
   const int right = width();
   const int bottom = height();
   painter.fillRect(QRect(0, 0, right, bottom), Qt::black);
-  const WavePicture& pic = analyser_.Picture();
-  const WaveGeometry& g = pic.geometry;
 
   // Grid: the lanes' start and end (dotted), a dashed line every 50 pixels.
   const QColor magenta(200, 80, 190);
@@ -127,7 +229,7 @@ void CViewLogicWave::Draw(QPainter& painter) {
   painter.setPen(CosmeticPen(QColor(130, 130, 130), Qt::DashLine));
   for (int x = 55; x <= right; x += 50) painter.drawLine(x, 0, x, bottom);
   painter.setPen(CosmeticPen(magenta, Qt::DotLine));
-  painter.drawLine(g.laneEnd + 1, 0, g.laneEnd + 1, bottom);
+  painter.drawLine(laneEnd + 1, 0, laneEnd + 1, bottom);
 
   // The bands under the byte labels.
   painter.setPen(CosmeticPen(QColor(150, 150, 150)));
@@ -137,6 +239,21 @@ void CViewLogicWave::Draw(QPainter& painter) {
     painter.drawRect(QRect(QPoint(4, top), QPoint(right - 1, top + 25)));
   }
   painter.setBrush(Qt::NoBrush);
+}
+
+void CViewLogicWave::Draw(QPainter& painter) {
+  const int bottom = height();
+  const WavePicture& pic = analyser_.Picture();
+  // Where the painter's pixels can be written straight (a raster image, the widget's backing store
+  // among them), the background's rows are copied from those kept and the wave's pixels written:
+  // at 3840x2160 device pixels, filling, the grid's dashes and the bands through the painter cost
+  // several milliseconds a repaint.
+  const qreal ratio = painter.device()->devicePixelRatio();
+  DirectTarget target;
+  const bool direct = FindDirectTarget(painter, ratio, target);
+  if (!direct || !CopyBackground(target, ratio, pic.geometry.laneEnd)) {
+    DrawBackground(painter, pic.geometry.laneEnd);
+  }
   if (!pic.hasWave) return;
 
   const QColor yellow(255, 255, 0);
@@ -144,7 +261,7 @@ void CViewLogicWave::Draw(QPainter& painter) {
   painter.setPen(CosmeticPen(yellow));
   painter.drawLine(5, pic.leadInY, 55, pic.leadInY);
 
-  DrawWave(painter, pic, cyan);
+  DrawWave(painter, pic, cyan, direct ? &target : nullptr);
   painter.setPen(CosmeticPen(cyan));
   for (const WaveLine& d : pic.dashes) painter.drawLine(d.from.x, d.from.y, d.to.x, d.to.y);
   if (pic.endOfCapture) {

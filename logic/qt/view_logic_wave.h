@@ -36,12 +36,41 @@ class CViewLogicWave : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // The wave's pixel rectangles, written into a layer that is then drawn in one go.
-  void DrawWave(class QPainter& painter, const WavePicture& pic, const QColor& color);
+  // The image a raster painter paints on, where the view's device pixels lie in it, and the part
+  // of them it may write (the painter's system clip).
+  struct DirectTarget {
+    QImage* image = nullptr;
+    QPoint offset;
+    QRect clip;
+  };
+  // False when the painter's pixels cannot be written straight (another engine or pixel format,
+  // a clip that is not one rectangle, a transformation other than the screen's scale).
+  bool FindDirectTarget(class QPainter& painter, qreal ratio, DirectTarget& target);
+  // The black, the grid and the bands.
+  void DrawBackground(class QPainter& painter, int laneEnd);
+  // The background's rows copied into the target from those kept for this size, ratio and pixel
+  // format (drawn first when any of them changed). False when the view does not end on whole
+  // device pixels.
+  bool CopyBackground(const DirectTarget& target, qreal ratio, int laneEnd);
+  // The wave's pixel rectangles, written straight into the target when there is one, or else into
+  // a layer that is then drawn in one go.
+  void DrawWave(class QPainter& painter, const WavePicture& pic, const QColor& color,
+                const DirectTarget* target);
+
+  // The background's distinct rows, and for each device row the one it is.
+  struct BackgroundRows {
+    QSize size;
+    qreal ratio = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    int laneEnd = 0;
+    QImage rows;
+    std::vector<int> rowOf;
+  };
 
   LogicAnalyser& analyser_;
+  BackgroundRows background_;
   QImage waveLayer_;  // the wave's pixels, kept between paints
-  std::vector<WaveRect> deviceWaveRects_;  // the wave's rectangles on a high-density screen
+  std::vector<WaveRect> waveRects_;  // the wave's rectangles in device pixels, kept between paints
   QFont labelFont_;   // the font the kept label texts were laid out in
   std::map<std::string, QStaticText> labelTexts_;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace vq {
 
@@ -41,6 +40,31 @@ class LabelWriter {
  private:
   std::vector<WaveLabel>& out_;
   std::vector<std::pair<int, int>> rows_;  // y, right end of the last label written there
+};
+
+// Quotients by the time scale, as exact as a division and without one for the usual numerators:
+// a wide view works out hundreds of thousands of positions a repaint, and a 64-bit division is
+// the slowest step of each. Below 2^52 the product with the reciprocal is within a tenth of the
+// quotient, so truncated it is the quotient or one off it, which the check puts right.
+class ScaleDivider {
+ public:
+  explicit ScaleDivider(uint64_t divisor) : divisor_(divisor), reciprocal_(1.0 / static_cast<double>(divisor)) {}
+  uint64_t operator()(uint64_t n) const {
+    if (n >= (uint64_t{1} << 52)) return n / divisor_;
+    // Through signed values, which the processor converts in one step.
+    uint64_t q = static_cast<uint64_t>(
+        static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) * reciprocal_));
+    if (q * divisor_ > n) {
+      --q;
+    } else if ((q + 1) * divisor_ <= n) {
+      ++q;
+    }
+    return q;
+  }
+
+ private:
+  uint64_t divisor_;
+  double reciprocal_;
 };
 
 // Collects the pixels of a polyline column by column (x never decreases): the column being
@@ -185,8 +209,9 @@ int StampTimeline::FirstAtOrAfter(int from, uint64_t ticks) const {
 }
 
 std::string ByteLabel(uint64_t value, bool error) {
-  char text[8];
-  std::snprintf(text, sizeof text, error ? "%02X #" : "%02X", static_cast<unsigned>(value & 0xFF));
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text{kHex[(value >> 4) & 0xF], kHex[value & 0xF]};
+  if (error) text += " #";
   return text;
 }
 
@@ -222,6 +247,13 @@ void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDec
     line = &pic.polylines[linesUsed++];
     line->clear();
   };
+  // Each coordinate stored on its own: a point made whole first and then copied is read back as
+  // one word from two just written, which stalls the processor on every point.
+  auto addPoint = [&line](int x, int y) {
+    WavePoint& p = line->emplace_back();
+    p.x = x;
+    p.y = y;
+  };
 
   pic.geometry = geometry;
   count = std::min(count, timeline.Count());
@@ -243,17 +275,16 @@ void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDec
   int lane = 0;
   int64_t x = 55;
   int segmentBase = first;  // positions are measured from this edge's time
+  const ScaleDivider byScale(static_cast<uint64_t>(scale));
   auto pos = [&](int edge) {
-    return static_cast<int64_t>((timeline.Ticks(edge) - timeline.Ticks(segmentBase)) * 8 /
-                                static_cast<uint64_t>(scale));
+    return static_cast<int64_t>(byScale((timeline.Ticks(edge) - timeline.Ticks(segmentBase)) * 8));
   };
   // The level after edge first + j - 1: low for odd j.
   auto levelY = [&](int j) { return 10 + 70 * lane + ((j & 1) ? 25 : 0); };
   auto widthBetween = [&](int from, int to) {
     to = std::min(to, count - 1);
     if (to <= from) return int64_t{0};
-    return static_cast<int64_t>((timeline.Ticks(to) - timeline.Ticks(from)) * 8 /
-                                static_cast<uint64_t>(scale));
+    return static_cast<int64_t>(byScale((timeline.Ticks(to) - timeline.Ticks(from)) * 8));
   };
   auto addLabel = [&](const DecodedMark& m) {
     const int l = m.edge;
@@ -294,27 +325,28 @@ void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDec
 
   size_t mi = decoder.FirstMarkAtOrAfter(first);
   newLine();
-  line->push_back({55, pic.leadInY});
+  addPoint(55, pic.leadInY);
   int j = 1;
   int y = 10;
+  int64_t here = 0;  // pos(l): each edge's position is worked out once, as the next edge's
   while (first + j < count) {
     int l = first + j - 1;
     y = levelY(j);
-    line->push_back({ToInt(x), y});
+    addPoint(ToInt(x), y);
     while (mi < marks.size() && marks[mi].edge < l) ++mi;
     if (mi < marks.size() && marks[mi].edge == l) addLabel(marks[mi]);
 
     // Edges that fall in the same pixel column: one vertical line over both levels.
-    const int64_t here = pos(l);
-    if (pos(l + 1) == here) {
+    int64_t next = pos(l + 1);
+    if (next == here) {
       const uint64_t limit = timeline.Ticks(segmentBase) +
                              (static_cast<uint64_t>(here + 1) * static_cast<uint64_t>(scale) + 7) / 8;
       const int k = std::min(timeline.FirstAtOrAfter(l + 1, limit), count) - 1;
       const int jk = k - first + 1;
       const int other = levelY(j + 1);
       const int after = levelY(jk);
-      line->push_back({ToInt(x), other});
-      if (after != other) line->push_back({ToInt(x), after});
+      addPoint(ToInt(x), other);
+      if (after != other) addPoint(ToInt(x), after);
       while (mi < marks.size() && marks[mi].edge <= l) ++mi;
       const size_t firstInColumn = mi;
       if (mi < marks.size() && marks[mi].edge <= k) addLabel(marks[mi]);
@@ -324,35 +356,38 @@ void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDec
       if (mi != firstInColumn && mi < marks.size() && marks[mi].edge == k) addLabel(marks[mi]);
       while (mi < marks.size() && marks[mi].edge <= k) ++mi;
       j = jk;
-      l = k;
+      l = k;  // in the same column: pos(k) is `here`
       y = after;
       if (first + j >= count) break;
+      next = pos(l + 1);
     }
 
     // The interval from edge l to edge l + 1, folded into the lanes.
-    const int64_t w = pos(l + 1) - pos(l);
+    const int64_t w = next - here;
     if (x + w > R) {
-      line->push_back({R, y});
+      addPoint(R, y);
       x = x + w - R;
       ++lane;
       y += 70;
       newLine();
-      line->push_back({5, y});
+      addPoint(5, y);
       x += 5;
       if (x > R) {
         // Longer than a lane: shortened to the dashes at the start of the next one.
         for (int d = 10; d <= 40; d += 10) pic.dashes.push_back({{d, y}, {d + 5, y}});
         newLine();
-        line->push_back({50, y});
+        addPoint(50, y);
         x = 55;
         segmentBase = l + 1;
+        next = 0;
       }
     } else {
       x += w;
     }
-    line->push_back({ToInt(x), y});
+    addPoint(ToInt(x), y);
     if (lane > lastLane) break;
     ++j;
+    here = next;
   }
   pic.visibleEdges = j;
   pic.polylines.resize(linesUsed);

@@ -48,15 +48,18 @@ void CViewLogicWave::paintEvent(QPaintEvent*) {
 namespace {
 
 // Writes `pixel` over the rectangles (device pixels, moved by `offset`) inside `clip`, row by row
-// of each; a one-pixel-wide rectangle (a column's vertical extent) a store per row.
+// of each; a one-pixel-wide rectangle (a column's vertical extent) a store per row. `beforeRows`
+// is called with each rectangle's last row before its pixels are written.
+template <typename BeforeRows>
 void FillRects(uchar* bits, qsizetype bytesPerLine, const std::vector<WaveRect>& rects, QPoint offset,
-               const QRect& clip, QRgb pixel) {
+               const QRect& clip, QRgb pixel, BeforeRows beforeRows) {
   for (const WaveRect& r : rects) {
     const int left = std::max(r.left + offset.x(), clip.left());
     const int right = std::min(r.right + offset.x(), clip.right());
     const int top = std::max(r.top + offset.y(), clip.top());
     const int bottom = std::min(r.bottom + offset.y(), clip.bottom());
     if (left > right || top > bottom) continue;
+    beforeRows(bottom);
     uchar* row = bits + top * bytesPerLine;
     if (left == right) {
       for (int y = top; y <= bottom; ++y, row += bytesPerLine) reinterpret_cast<QRgb*>(row)[left] = pixel;
@@ -107,55 +110,63 @@ bool CViewLogicWave::FindDirectTarget(QPainter& painter, qreal ratio, DirectTarg
   return true;
 }
 
-bool CViewLogicWave::CopyBackground(const DirectTarget& target, qreal ratio, int laneEnd) {
+bool CViewLogicWave::PrepareBackground(const DirectTarget& target, qreal ratio, int laneEnd) {
   // On whole device pixels only: at a ratio such as 1.5 an odd size ends inside a pixel, which the
   // painter's fill leaves as it was.
   const QSizeF exact = QSizeF(size()) * ratio;
   const QSize devicePixels(qCeil(exact.width()), qCeil(exact.height()));
   if (exact != QSizeF(devicePixels)) return false;
   BackgroundRows& b = background_;
-  if (b.size != devicePixels || b.ratio != ratio || b.format != target.image->format() || b.laneEnd != laneEnd) {
-    // Drawn once by the painter, kept as its distinct rows: black ones, the bands' and those the
-    // grid's dots and dashes cross at each phase of their patterns, a few dozen in all.
-    QImage full(devicePixels, target.image->format());
-    full.setDevicePixelRatio(ratio);
-    {
-      QPainter painter(&full);
-      DrawBackground(painter, laneEnd);
-    }
-    const size_t rowBytes = static_cast<size_t>(devicePixels.width()) * sizeof(QRgb);
-    std::vector<int> distinct;  // a row of `full` for each distinct row
-    b.rowOf.assign(static_cast<size_t>(devicePixels.height()), 0);
-    for (int y = 0; y < devicePixels.height(); ++y) {
-      auto same = std::find_if(distinct.begin(), distinct.end(), [&](int other) {
-        return std::memcmp(full.constScanLine(other), full.constScanLine(y), rowBytes) == 0;
-      });
-      b.rowOf[static_cast<size_t>(y)] = static_cast<int>(same - distinct.begin());
-      if (same == distinct.end()) distinct.push_back(y);
-    }
-    b.rows = QImage(devicePixels.width(), static_cast<int>(distinct.size()), full.format());
-    for (size_t i = 0; i < distinct.size(); ++i) {
-      std::memcpy(b.rows.scanLine(static_cast<int>(i)), full.constScanLine(distinct[i]), rowBytes);
-    }
-    b.size = devicePixels;
-    b.ratio = ratio;
-    b.format = full.format();
-    b.laneEnd = laneEnd;
+  if (b.size == devicePixels && b.ratio == ratio && b.format == target.image->format() && b.laneEnd == laneEnd) {
+    return true;
   }
-  const QRect& clip = target.clip;
-  if (clip.isEmpty()) return true;
-  const size_t bytes = static_cast<size_t>(clip.width()) * sizeof(QRgb);
-  for (int y = clip.top(); y <= clip.bottom(); ++y) {
-    const int row = b.rowOf[static_cast<size_t>(y - target.offset.y())];
-    std::memcpy(target.image->scanLine(y) + clip.left() * static_cast<int>(sizeof(QRgb)),
-                b.rows.constScanLine(row) + (clip.left() - target.offset.x()) * static_cast<int>(sizeof(QRgb)),
-                bytes);
+  // Drawn once by the painter, kept as its distinct rows: black ones, the bands' and those the
+  // grid's dots and dashes cross at each phase of their patterns, a few dozen in all.
+  QImage full(devicePixels, target.image->format());
+  full.setDevicePixelRatio(ratio);
+  {
+    QPainter painter(&full);
+    DrawBackground(painter, laneEnd);
   }
+  const size_t rowBytes = static_cast<size_t>(devicePixels.width()) * sizeof(QRgb);
+  std::vector<int> distinct;  // a row of `full` for each distinct row
+  b.rowOf.assign(static_cast<size_t>(devicePixels.height()), 0);
+  for (int y = 0; y < devicePixels.height(); ++y) {
+    auto same = std::find_if(distinct.begin(), distinct.end(), [&](int other) {
+      return std::memcmp(full.constScanLine(other), full.constScanLine(y), rowBytes) == 0;
+    });
+    b.rowOf[static_cast<size_t>(y)] = static_cast<int>(same - distinct.begin());
+    if (same == distinct.end()) distinct.push_back(y);
+  }
+  b.rows = QImage(devicePixels.width(), static_cast<int>(distinct.size()), full.format());
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    std::memcpy(b.rows.scanLine(static_cast<int>(i)), full.constScanLine(distinct[i]), rowBytes);
+  }
+  b.size = devicePixels;
+  b.ratio = ratio;
+  b.format = full.format();
+  b.laneEnd = laneEnd;
   return true;
 }
 
+void CViewLogicWave::CopyBackgroundRows(DirectTarget& target, int last) {
+  const QRect& clip = target.clip;
+  last = std::min(last, clip.bottom());
+  if (last <= target.copiedThrough) return;
+  const size_t bytes = static_cast<size_t>(clip.width()) * sizeof(QRgb);
+  const qsizetype bytesPerLine = target.image->bytesPerLine();
+  uchar* to = target.image->bits() + (target.copiedThrough + 1) * bytesPerLine +
+              clip.left() * static_cast<qsizetype>(sizeof(QRgb));
+  const qsizetype from = (clip.left() - target.offset.x()) * static_cast<qsizetype>(sizeof(QRgb));
+  for (int y = target.copiedThrough + 1; y <= last; ++y, to += bytesPerLine) {
+    const int row = background_.rowOf[static_cast<size_t>(y - target.offset.y())];
+    std::memcpy(to, background_.rows.constScanLine(row) + from, bytes);
+  }
+  target.copiedThrough = last;
+}
+
 void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const QColor& color,
-                              const DirectTarget* target) {
+                              DirectTarget* target) {
   // The rectangles the layout's path reduces to (one vertical extent per pixel column of the
   // screen) have their pixels written straight into the image the painter paints on, or else into
   // a layer that is then drawn over the grid and bands in one go, the rows that hold any of them
@@ -169,7 +180,12 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
   ReduceToPixelColumns(pic.polylines, ratio, waveRects_);
   const QRgb pixel = qPremultiply(color.rgba());
   if (target != nullptr) {
-    FillRects(target->image->bits(), target->image->bytesPerLine(), waveRects_, target->offset, target->clip, pixel);
+    // The background's rows are copied as the wave reaches them, so that its pixels are written
+    // while the rows are still in the processor's cache.
+    FillRects(target->image->bits(), target->image->bytesPerLine(), waveRects_, target->offset, target->clip,
+              pixel, [this, target](int last) {
+                if (target->copiedThrough < last) CopyBackgroundRows(*target, last);
+              });
     return;
   }
   const QSize devicePixels(qCeil(width() * ratio), qCeil(height() * ratio));
@@ -203,7 +219,7 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
     rowUsed[static_cast<size_t>(y)] = true;
     std::memset(bits + y * bytesPerLine, 0, static_cast<size_t>(bytesPerLine));
   }
-  FillRects(bits, bytesPerLine, waveRects_, QPoint(0, 0), layerRect, pixel);
+  FillRects(bits, bytesPerLine, waveRects_, QPoint(0, 0), layerRect, pixel, [](int) {});
   for (int y = 0; y < height;) {
     if (!rowUsed[static_cast<size_t>(y)]) {
       ++y;
@@ -251,10 +267,18 @@ void CViewLogicWave::Draw(QPainter& painter) {
   const qreal ratio = painter.device()->devicePixelRatio();
   DirectTarget target;
   const bool direct = FindDirectTarget(painter, ratio, target);
-  if (!direct || !CopyBackground(target, ratio, pic.geometry.laneEnd)) {
+  const bool keptBackground = direct && PrepareBackground(target, ratio, pic.geometry.laneEnd);
+  if (keptBackground) {
+    // The rows down to the lead-in's now, the others as the wave is written.
+    target.copiedThrough = target.clip.top() - 1;
+    CopyBackgroundRows(target, target.offset.y() + qCeil((pic.leadInY + 1) * ratio));
+  } else {
     DrawBackground(painter, pic.geometry.laneEnd);
   }
-  if (!pic.hasWave) return;
+  if (!pic.hasWave) {
+    if (keptBackground) CopyBackgroundRows(target, target.clip.bottom());
+    return;
+  }
 
   const QColor yellow(255, 255, 0);
   const QColor cyan(0, 255, 255);
@@ -262,6 +286,7 @@ void CViewLogicWave::Draw(QPainter& painter) {
   painter.drawLine(5, pic.leadInY, 55, pic.leadInY);
 
   DrawWave(painter, pic, cyan, direct ? &target : nullptr);
+  if (keptBackground) CopyBackgroundRows(target, target.clip.bottom());
   painter.setPen(CosmeticPen(cyan));
   for (const WaveLine& d : pic.dashes) painter.drawLine(d.from.x, d.from.y, d.to.x, d.to.y);
   if (pic.endOfCapture) {

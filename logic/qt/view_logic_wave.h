@@ -8,6 +8,7 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,20 +43,23 @@ class CViewLogicWave : public QWidget {
     QImage* image = nullptr;
     QPoint offset;
     QRect clip;
+    // The last row the kept background has been copied into (all of them when none is kept).
+    int copiedThrough = std::numeric_limits<int>::max();
   };
   // False when the painter's pixels cannot be written straight (another engine or pixel format,
   // a clip that is not one rectangle, a transformation other than the screen's scale).
   bool FindDirectTarget(class QPainter& painter, qreal ratio, DirectTarget& target);
   // The black, the grid and the bands.
   void DrawBackground(class QPainter& painter, int laneEnd);
-  // The background's rows copied into the target from those kept for this size, ratio and pixel
-  // format (drawn first when any of them changed). False when the view does not end on whole
-  // device pixels.
-  bool CopyBackground(const DirectTarget& target, qreal ratio, int laneEnd);
-  // The wave's pixel rectangles, written straight into the target when there is one, or else into
-  // a layer that is then drawn in one go.
-  void DrawWave(class QPainter& painter, const WavePicture& pic, const QColor& color,
-                const DirectTarget* target);
+  // The background's rows kept for this size, ratio and pixel format (drawn when any of them
+  // changed). False when the view does not end on whole device pixels.
+  bool PrepareBackground(const DirectTarget& target, qreal ratio, int laneEnd);
+  // The kept rows copied into the target after those already copied, through `last`.
+  void CopyBackgroundRows(DirectTarget& target, int last);
+  // The wave's pixel rectangles, written straight into the target when there is one (copying the
+  // kept background's rows first as it reaches them, when they are kept), or else into a layer
+  // that is then drawn in one go.
+  void DrawWave(class QPainter& painter, const WavePicture& pic, const QColor& color, DirectTarget* target);
 
   // The background's distinct rows, and for each device row the one it is.
   struct BackgroundRows {

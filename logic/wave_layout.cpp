@@ -90,7 +90,7 @@ class ColumnReducer {
     // A horizontal line from the column being walked to x (a polyline's lines are axis-aligned;
     // were one not, its pixels between the end points would be left out).
     FlushColumn();
-    if (x > x_ + 1) Extend(run_, {x_ + 1, y, x - 1, y});
+    if (x > x_ + 1) Extend(run_, x_ + 1, y, x - 1, y);
     x_ = x;
     low_ = high_ = y;
   }
@@ -111,22 +111,26 @@ class ColumnReducer {
 
   void FlushColumn() {
     if (low_ == high_) {
-      Extend(run_, {x_, low_, x_, low_});
+      Extend(run_, x_, low_, x_, low_);
     } else {
-      Extend(block_, {x_, low_, x_, high_});
+      Extend(block_, x_, low_, x_, high_);
     }
   }
-  // Joins `r` to the pending rectangle when it continues it to the right with the same rows;
-  // otherwise the pending one is done and `r` takes its place.
-  void Extend(Pending& pending, const WaveRect& r) {
-    if (pending.open && pending.rect.top == r.top && pending.rect.bottom == r.bottom &&
-        pending.rect.right + 1 >= r.left) {
-      pending.rect.right = std::max(pending.rect.right, r.right);
+  // Joins a rectangle to the pending one when it continues it to the right with the same rows;
+  // otherwise the pending one is done and the new one takes its place. (Coordinates one by one:
+  // a rectangle built whole and copied at once stalls the processor on every column.)
+  void Extend(Pending& pending, int left, int top, int right, int bottom) {
+    if (pending.open && pending.rect.top == top && pending.rect.bottom == bottom &&
+        pending.rect.right + 1 >= left) {
+      pending.rect.right = std::max(pending.rect.right, right);
       return;
     }
     Emit(pending);
     pending.open = true;
-    pending.rect = r;
+    pending.rect.left = left;
+    pending.rect.top = top;
+    pending.rect.right = right;
+    pending.rect.bottom = bottom;
   }
   void Emit(Pending& pending) {
     if (pending.open) out_.push_back(pending.rect);
@@ -279,6 +283,18 @@ void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDec
   auto pos = [&](int edge) {
     return static_cast<int64_t>(byScale((timeline.Ticks(edge) - timeline.Ticks(segmentBase)) * 8));
   };
+  // The first running time (from segmentBase) in pixel column c.
+  auto columnStart = [&](int64_t c) {
+    return (static_cast<uint64_t>(c) * static_cast<uint64_t>(scale) + 7) / 8;
+  };
+  // pos(edge) for an edge in column `from` or after it: in a dense capture mostly that column or
+  // the next, told apart without a division.
+  auto posFrom = [&](int edge, int64_t from) {
+    const uint64_t t = timeline.Ticks(edge) - timeline.Ticks(segmentBase);
+    if (t < columnStart(from + 1)) return from;
+    if (t < columnStart(from + 2)) return from + 1;
+    return pos(edge);
+  };
   // The level after edge first + j - 1: low for odd j.
   auto levelY = [&](int j) { return 10 + 70 * lane + ((j & 1) ? 25 : 0); };
   auto widthBetween = [&](int from, int to) {
@@ -337,10 +353,9 @@ void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDec
     if (mi < marks.size() && marks[mi].edge == l) addLabel(marks[mi]);
 
     // Edges that fall in the same pixel column: one vertical line over both levels.
-    int64_t next = pos(l + 1);
+    int64_t next = posFrom(l + 1, here);
     if (next == here) {
-      const uint64_t limit = timeline.Ticks(segmentBase) +
-                             (static_cast<uint64_t>(here + 1) * static_cast<uint64_t>(scale) + 7) / 8;
+      const uint64_t limit = timeline.Ticks(segmentBase) + columnStart(here + 1);
       const int k = std::min(timeline.FirstAtOrAfter(l + 1, limit), count) - 1;
       const int jk = k - first + 1;
       const int other = levelY(j + 1);
@@ -359,7 +374,7 @@ void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDec
       l = k;  // in the same column: pos(k) is `here`
       y = after;
       if (first + j >= count) break;
-      next = pos(l + 1);
+      next = posFrom(l + 1, here);
     }
 
     // The interval from edge l to edge l + 1, folded into the lanes.

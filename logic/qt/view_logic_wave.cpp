@@ -159,8 +159,17 @@ void CViewLogicWave::CopyBackgroundRows(DirectTarget& target, int last) {
               clip.left() * static_cast<qsizetype>(sizeof(QRgb));
   const qsizetype from = (clip.left() - target.offset.x()) * static_cast<qsizetype>(sizeof(QRgb));
   for (int y = target.copiedThrough + 1; y <= last; ++y, to += bytesPerLine) {
-    const int row = background_.rowOf[static_cast<size_t>(y - target.offset.y())];
-    std::memcpy(to, background_.rows.constScanLine(row) + from, bytes);
+    const uchar* kept = background_.rows.constScanLine(background_.rowOf[static_cast<size_t>(y - target.offset.y())]);
+    const size_t covered = static_cast<size_t>(y - clip.top());
+    if (covered < target.covered.size() && target.covered[covered].first <= target.covered[covered].second) {
+      // Around the wave's wide rectangle on this row only: its pixels are written next.
+      const auto [left, right] = target.covered[covered];
+      std::memcpy(to, kept + from, static_cast<size_t>(left - clip.left()) * sizeof(QRgb));
+      const qsizetype after = static_cast<qsizetype>(right + 1 - clip.left()) * static_cast<qsizetype>(sizeof(QRgb));
+      std::memcpy(to + after, kept + from + after, bytes - static_cast<size_t>(after));
+      continue;
+    }
+    std::memcpy(to, kept + from, bytes);
   }
   target.copiedThrough = last;
 }
@@ -181,7 +190,20 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
   const QRgb pixel = qPremultiply(color.rgba());
   if (target != nullptr) {
     // The background's rows are copied as the wave reaches them, so that its pixels are written
-    // while the rows are still in the processor's cache.
+    // while the rows are still in the processor's cache, and on a row a wide rectangle crosses
+    // (a lane full of edges) only around it.
+    const QRect& clip = target->clip;
+    target->covered.assign(static_cast<size_t>(std::max(0, clip.height())), {0, -1});
+    for (const WaveRect& r : waveRects_) {
+      const int left = std::max(r.left + target->offset.x(), clip.left());
+      const int right = std::min(r.right + target->offset.x(), clip.right());
+      if (right - left < 64) continue;
+      for (int y = std::max(r.top + target->offset.y(), clip.top());
+           y <= std::min(r.bottom + target->offset.y(), clip.bottom()); ++y) {
+        auto& span = target->covered[static_cast<size_t>(y - clip.top())];
+        if (right - left > span.second - span.first) span = {left, right};
+      }
+    }
     FillRects(target->image->bits(), target->image->bytesPerLine(), waveRects_, target->offset, target->clip,
               pixel, [this, target](int last) {
                 if (target->copiedThrough < last) CopyBackgroundRows(*target, last);

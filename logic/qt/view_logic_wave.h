@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logic/wave_layout.h"
@@ -45,6 +46,9 @@ class CViewLogicWave : public QWidget {
     QRect clip;
     // The last row the kept background has been copied into (all of them when none is kept).
     int copiedThrough = std::numeric_limits<int>::max();
+    // For each row of the clip, the columns of the widest of the wave's rectangles across it that
+    // are yet to be written (left > right: none), which the background's copy leaves out.
+    std::vector<std::pair<int, int>> covered;
   };
   // False when the painter's pixels cannot be written straight (another engine or pixel format,
   // a clip that is not one rectangle, a transformation other than the screen's scale).

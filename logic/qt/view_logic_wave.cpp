@@ -47,6 +47,16 @@ void CViewLogicWave::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// memcpy in blocks of 4 KiB: the C library copies a longer block (a 4K row is 15 KiB) with a
+// string instruction that on some processors is much slower than its vector loop for shorter
+// ones, measured at half a millisecond a 3840x2160 repaint.
+void CopyRow(uchar* to, const uchar* from, size_t bytes) {
+  constexpr size_t kBlock = 4096;
+  for (size_t done = 0; done < bytes; done += kBlock) {
+    std::memcpy(to + done, from + done, std::min(kBlock, bytes - done));
+  }
+}
+
 // Writes `pixel` over the rectangles (device pixels, moved by `offset`) inside `clip`, row by row
 // of each; a one-pixel-wide rectangle (a column's vertical extent) a store per row. `beforeRows`
 // is called with each rectangle's last row before its pixels are written.
@@ -164,12 +174,12 @@ void CViewLogicWave::CopyBackgroundRows(DirectTarget& target, int last) {
     if (covered < target.covered.size() && target.covered[covered].first <= target.covered[covered].second) {
       // Around the wave's wide rectangle on this row only: its pixels are written next.
       const auto [left, right] = target.covered[covered];
-      std::memcpy(to, kept + from, static_cast<size_t>(left - clip.left()) * sizeof(QRgb));
+      CopyRow(to, kept + from, static_cast<size_t>(left - clip.left()) * sizeof(QRgb));
       const qsizetype after = static_cast<qsizetype>(right + 1 - clip.left()) * static_cast<qsizetype>(sizeof(QRgb));
-      std::memcpy(to + after, kept + from + after, bytes - static_cast<size_t>(after));
+      CopyRow(to + after, kept + from + after, bytes - static_cast<size_t>(after));
       continue;
     }
-    std::memcpy(to, kept + from, bytes);
+    CopyRow(to, kept + from, bytes);
   }
   target.copiedThrough = last;
 }

@@ -88,7 +88,10 @@ bool CViewLogicWave::FindDirectTarget(QPainter& painter, qreal ratio, DirectTarg
   // The raster engine writes into the image it paints on as each call is made, so pixels written
   // straight into that image between two calls are as if the painter had drawn them.
   QPaintEngine* engine = painter.paintEngine();
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return false;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping() ||
+      painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    return false;
+  }
   QPaintDevice* device = engine->paintDevice();
   if (device == nullptr || device->devType() != QInternal::Image) return false;
   auto* image = static_cast<QImage*>(device);
@@ -171,9 +174,9 @@ void CViewLogicWave::CopyBackgroundRows(DirectTarget& target, int last) {
   for (int y = target.copiedThrough + 1; y <= last; ++y, to += bytesPerLine) {
     const uchar* kept = background_.rows.constScanLine(background_.rowOf[static_cast<size_t>(y - target.offset.y())]);
     const size_t covered = static_cast<size_t>(y - clip.top());
-    if (covered < target.covered.size() && target.covered[covered].first <= target.covered[covered].second) {
+    if (covered < waveCover_.size() && waveCover_[covered].first <= waveCover_[covered].second) {
       // Around the wave's wide rectangle on this row only: its pixels are written next.
-      const auto [left, right] = target.covered[covered];
+      const auto [left, right] = waveCover_[covered];
       CopyRow(to, kept + from, static_cast<size_t>(left - clip.left()) * sizeof(QRgb));
       const qsizetype after = static_cast<qsizetype>(right + 1 - clip.left()) * static_cast<qsizetype>(sizeof(QRgb));
       CopyRow(to + after, kept + from + after, bytes - static_cast<size_t>(after));
@@ -203,14 +206,14 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
     // while the rows are still in the processor's cache, and on a row a wide rectangle crosses
     // (a lane full of edges) only around it.
     const QRect& clip = target->clip;
-    target->covered.assign(static_cast<size_t>(std::max(0, clip.height())), {0, -1});
+    waveCover_.assign(static_cast<size_t>(std::max(0, clip.height())), {0, -1});
     for (const WaveRect& r : waveRects_) {
       const int left = std::max(r.left + target->offset.x(), clip.left());
       const int right = std::min(r.right + target->offset.x(), clip.right());
       if (right - left < 64) continue;
       for (int y = std::max(r.top + target->offset.y(), clip.top());
            y <= std::min(r.bottom + target->offset.y(), clip.bottom()); ++y) {
-        auto& span = target->covered[static_cast<size_t>(y - clip.top())];
+        auto& span = waveCover_[static_cast<size_t>(y - clip.top())];
         if (right - left > span.second - span.first) span = {left, right};
       }
     }
@@ -300,6 +303,7 @@ void CViewLogicWave::Draw(QPainter& painter) {
   DirectTarget target;
   const bool direct = FindDirectTarget(painter, ratio, target);
   const bool keptBackground = direct && PrepareBackground(target, ratio, pic.geometry.laneEnd);
+  waveCover_.clear();
   if (keptBackground) {
     // The rows down to the lead-in's now, the others as the wave is written.
     target.copiedThrough = target.clip.top() - 1;

@@ -46,12 +46,10 @@ class CViewLogicWave : public QWidget {
     QRect clip;
     // The last row the kept background has been copied into (all of them when none is kept).
     int copiedThrough = std::numeric_limits<int>::max();
-    // For each row of the clip, the columns of the widest of the wave's rectangles across it that
-    // are yet to be written (left > right: none), which the background's copy leaves out.
-    std::vector<std::pair<int, int>> covered;
   };
   // False when the painter's pixels cannot be written straight (another engine or pixel format,
-  // a clip that is not one rectangle, a transformation other than the screen's scale).
+  // a clip that is not one rectangle, a transformation other than the screen's scale, opacity or
+  // another composition mode).
   bool FindDirectTarget(class QPainter& painter, qreal ratio, DirectTarget& target);
   // The black, the grid and the bands.
   void DrawBackground(class QPainter& painter, int laneEnd);
@@ -79,6 +77,10 @@ class CViewLogicWave : public QWidget {
   BackgroundRows background_;
   QImage waveLayer_;  // the wave's pixels, kept between paints
   std::vector<WaveRect> waveRects_;  // the wave's rectangles in device pixels, kept between paints
+  // While the wave is written straight: for each row of the target's clip, the columns of the
+  // widest of its rectangles across it (left > right: none), which the background's copy leaves
+  // out as they are written next. Empty otherwise.
+  std::vector<std::pair<int, int>> waveCover_;
   QFont labelFont_;   // the font the kept label texts were laid out in
   std::map<std::string, QStaticText> labelTexts_;
 };

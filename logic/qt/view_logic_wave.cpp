@@ -24,29 +24,6 @@ QPen CosmeticPen(const QColor& color, Qt::PenStyle style = Qt::SolidLine) {
   return pen;
 }
 
-}  // namespace
-
-CViewLogicWave::CViewLogicWave(LogicAnalyser& analyser, QWidget* parent)
-    : QWidget(parent), analyser_(analyser) {
-  setObjectName(QStringLiteral("7026"));
-  setAccessibleName(QStringLiteral("Waveform"));
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setFocusPolicy(Qt::StrongFocus);
-}
-
-void CViewLogicWave::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  analyser_.SetViewSize(width(), height());
-  emit Resized();
-}
-
-void CViewLogicWave::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  Draw(painter);
-}
-
-namespace {
-
 // memcpy in blocks of 4 KiB: the C library copies a longer block (a 4K row is 15 KiB) with a
 // string instruction that on some processors is much slower than its vector loop for shorter
 // ones, measured at half a millisecond a 3840x2160 repaint.
@@ -83,6 +60,25 @@ void FillRects(uchar* bits, qsizetype bytesPerLine, const std::vector<WaveRect>&
 }
 
 }  // namespace
+
+CViewLogicWave::CViewLogicWave(LogicAnalyser& analyser, QWidget* parent)
+    : QWidget(parent), analyser_(analyser) {
+  setObjectName(QStringLiteral("7026"));
+  setAccessibleName(QStringLiteral("Waveform"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void CViewLogicWave::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  analyser_.SetViewSize(width(), height());
+  emit Resized();
+}
+
+void CViewLogicWave::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  Draw(painter);
+}
 
 bool CViewLogicWave::FindDirectTarget(QPainter& painter, qreal ratio, DirectTarget& target) {
   // The raster engine writes into the image it paints on as each call is made, so pixels written

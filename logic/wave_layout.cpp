@@ -1,7 +1,6 @@
 #include "logic/wave_layout.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vq {
 
@@ -44,8 +43,8 @@ class LabelWriter {
 
 // Quotients by the time scale, as exact as a division and without one for the usual numerators:
 // a wide view works out hundreds of thousands of positions a repaint, and a 64-bit division is
-// the slowest step of each. Below 2^52 the product with the reciprocal is within a tenth of the
-// quotient, so truncated it is the quotient or one off it, which the check puts right.
+// the slowest step of each. Below 2^52 the product with the reciprocal is within 1 / divisor of
+// the quotient, so truncated it is the quotient or one off it, which the check puts right.
 class ScaleDivider {
  public:
   explicit ScaleDivider(uint64_t divisor) : divisor_(divisor), reciprocal_(1.0 / static_cast<double>(divisor)) {}

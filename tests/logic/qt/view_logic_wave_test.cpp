@@ -190,13 +190,20 @@ TEST(ViewLogicWave, OnAHighDensityScreenPaintsTheWaveWhereACosmeticPenDrawsItsPa
 // painter otherwise (a clipped painter, a view that ends inside a device pixel, another paint
 // device): every way gives the same picture, background, wave and labels, at ratios 1, 1.5 and 2,
 // and so does the widget rendered through Qt, which paints it under a clip of its own.
+struct CapturedView {
+  explicit CapturedView(const std::vector<uint32_t>& stamps) : view(analyser) {
+    analyser.Capture().Assign(stamps.data(), static_cast<int>(stamps.size()));
+  }
+  LogicAnalyser analyser;
+  CViewLogicWave view;
+};
+
 TEST(ViewLogicWave, PaintsTheSamePixelsStraightIntoAnImageAsThroughThePainter) {
   EnsureQApplication();
   for (const bool dense : {true, false}) {
-    const std::vector<uint32_t> stamps = Capture(dense);
-    LogicAnalyser analyser;
-    analyser.Capture().Assign(stamps.data(), static_cast<int>(stamps.size()));
-    CViewLogicWave view(analyser);
+    CapturedView captured(Capture(dense));
+    LogicAnalyser& analyser = captured.analyser;
+    CViewLogicWave& view = captured.view;
     for (const QSize size : {QSize(820, 427), QSize(333, 201)}) {  // 333x201 ends inside a pixel at 1.5
       view.resize(size);
       analyser.SetViewSize(size.width(), size.height());

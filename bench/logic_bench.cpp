@@ -1,6 +1,6 @@
 // The logic analyser with a full buffer: decoding 1,000,000 edges once, the layout of the visible
-// lanes, and the view's repaint at every time scale, along the whole capture, in two window sizes
-// (goal: a 60 Hz frame, whatever the scale, position and size).
+// lanes, and the view's repaint at every time scale, along the whole capture, in window sizes up
+// to a 4K screen's (goal: a 60 Hz frame, whatever the scale, position, size and pixel ratio).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +16,16 @@
 #include "usb/emulated/logic_engine.h"
 
 #ifdef VQ_BENCH_WITH_QT
+#include <unistd.h>
+
 #include <QApplication>
+#include <QScreen>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "logic/qt/view_logic_wave.h"
 #endif
@@ -95,63 +104,137 @@ double ThreadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-// The view sizes swept: the dialog's own, and a maximised window on a 1920x1080 screen.
-const QSize kRepaintSizes[] = {QSize(820, 427), QSize(1920, 1080)};
+// The views swept: the dialog's own size and a maximised window on a 1920x1080 screen, both at
+// device pixel ratio 1 and 2, and a maximised window on a 3840x2160 screen at ratio 1. The two 4K
+// forms (1920x1080 at ratio 2, 3840x2160 at ratio 1) both paint 3840x2160 device pixels.
+struct RepaintView {
+  QSize size;
+  int ratio;
+};
+const RepaintView kRepaintViews[] = {
+    {QSize(820, 427), 1}, {QSize(1920, 1080), 1}, {QSize(820, 427), 2}, {QSize(1920, 1080), 2},
+    {QSize(3840, 2160), 1}};
+constexpr int kRepaintViewCount = static_cast<int>(std::size(kRepaintViews));
 constexpr int kRepaintPositions = 41;  // scroll positions from the capture's start to its end
+constexpr int kRepaintsPerPosition = 5;
 
-// The real widget's repaint: the view shown (offscreen unless QT_QPA_PLATFORM says otherwise) and
+// The application, on the offscreen platform unless QT_QPA_PLATFORM names another, with two
+// screens of 3840x2160 device pixels: the first at device pixel ratio 1, the second at 2 (a
+// 1920x1080 desktop, as QT_SCALE_FACTOR=2 makes every screen), unless QT_SCREEN_SCALE_FACTORS says
+// otherwise. A view placed on the second screen paints a backing store of twice its size: its
+// repaint is the one the user's screen gets.
+QApplication* RepaintApplication() {
+  static QApplication* app = [] {
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
+    static std::string platform = "offscreen";
+    std::string path;
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (chosen == nullptr || std::string(chosen) == "offscreen") {
+      path = (std::filesystem::temp_directory_path() / ("vq_bench_screens_" + std::to_string(getpid()) + ".json"))
+                 .string();
+      std::ofstream(path) << R"({"screens": [)"
+                             R"({"name": "ratio1", "x": 0, "y": 0, "width": 3840, "height": 2160},)"
+                             R"({"name": "ratio2", "x": 3840, "y": 0, "width": 3840, "height": 2160}]})";
+      platform += ":configfile=" + path;
+      setenv("QT_SCREEN_SCALE_FACTORS", "1;2", 0);
+    } else {
+      platform = chosen;
+    }
+    static int argc = 3;
+    static char a0[] = "vq_bench", a1[] = "-platform";
+    static char* argv[] = {a0, a1, platform.data(), nullptr};
+    // Never destroyed: it must outlive every view, and Qt's clean-up at exit runs after statics.
+    auto* created = new QApplication(argc, argv);
+    if (!path.empty()) std::filesystem::remove(path);  // read as the platform started
+    return created;
+  }();
+  return app;
+}
+
+// The middle value of `values` (the upper one of the two middle ones for an even count).
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// The real widget's repaint: the view shown (on the screen of its device pixel ratio) and
 // repainted at once after a scroll, which lays the visible lanes out again and draws them. One
 // iteration is one repaint; the iterations walk 41 scroll positions from the capture's start to
-// its end, three times. Arguments: the view size (0: 820x427, 1: 1920x1080), dense (1) or
-// ordinary traffic (0), the time-scale index (0 to 8). Reported: the mean repaint, and worst_ms,
-// the slowest position (goal: under 16 ms, one frame at 60 Hz), each position's repaint taken as
-// the fastest of its three in this thread's processor time, so that a moment when other processes
-// held the processor or its caches is not counted as the view's own cost.
+// its end, five times. Arguments: the view (an index into kRepaintViews), dense (1) or ordinary
+// traffic (0), the time-scale index (0 to 8). Reported: the mean repaint; worst_ms, the slowest
+// position (goal: under 16 ms, one frame at 60 Hz), each position's repaint taken as the median of
+// its five in wall-clock time, as the user waits for it; median_ms, the median position so taken;
+// and worst_cpu_ms, the slowest position taken as the fastest of its five in this thread's
+// processor time, which leaves out the moments when other processes held the processor or its
+// caches.
 void BM_RepaintVisibleLanes(benchmark::State& state) {
-  static int argc = 3;
-  static char a0[] = "vq_bench", a1[] = "-platform", a2[] = "offscreen";
-  static char* argv[] = {a0, a1, a2, nullptr};
-  // Never destroyed: it must outlive every view, and Qt's clean-up at exit runs after statics.
-  static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-  (void)app;
-  static vq::LogicAnalyser* analysers[2][2] = {};
-  static vq::CViewLogicWave* views[2][2] = {};
-  const int size = static_cast<int>(state.range(0));
+  RepaintApplication();
+  static vq::LogicAnalyser* analysers[kRepaintViewCount][2] = {};
+  static vq::CViewLogicWave* views[kRepaintViewCount][2] = {};
+  const int form = static_cast<int>(state.range(0));
   const int dense = static_cast<int>(state.range(1));
-  if (analysers[size][dense] == nullptr) {
+  const RepaintView& shape = kRepaintViews[form];
+  if (analysers[form][dense] == nullptr) {
     auto* analyser = new vq::LogicAnalyser();
     const std::vector<uint32_t>& s = dense ? DenseMillionEdges() : MillionEdges();
     analyser->Capture().Assign(s.data(), 1000000);
     analyser->Decoder();
     auto* view = new vq::CViewLogicWave(*analyser);
-    view->resize(kRepaintSizes[size]);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+      if (screen->devicePixelRatio() == shape.ratio) {
+        view->setScreen(screen);
+        view->move(screen->geometry().topLeft());
+        break;
+      }
+    }
+    view->resize(shape.size);
     view->show();
     QCoreApplication::processEvents();
-    analyser->SetViewSize(kRepaintSizes[size].width(), kRepaintSizes[size].height());
-    analysers[size][dense] = analyser;
-    views[size][dense] = view;
+    analyser->SetViewSize(shape.size.width(), shape.size.height());
+    analysers[form][dense] = analyser;
+    views[form][dense] = view;
   }
-  vq::LogicAnalyser* analyser = analysers[size][dense];
-  vq::CViewLogicWave* view = views[size][dense];
+  vq::LogicAnalyser* analyser = analysers[form][dense];
+  vq::CViewLogicWave* view = views[form][dense];
+  state.SetLabel(std::to_string(shape.size.width()) + "x" + std::to_string(shape.size.height()) + " ratio " +
+                 std::to_string(shape.ratio) + (dense ? " dense " : " ordinary ") +
+                 std::to_string(vq::kLogicTimeScales[state.range(2)]) + "us/5px");
+  if (view->devicePixelRatio() != shape.ratio) {
+    state.SkipWithError("no screen of this device pixel ratio");
+    for (auto _ : state) {
+    }
+    return;
+  }
   analyser->SetTimeScaleIndex(static_cast<int>(state.range(2)));
   const int maximum = analyser->ScrollMaximum();
-  std::vector<double> fastest(kRepaintPositions, 1e9);  // per position, the fastest repaint
+  std::vector<std::vector<double>> wall(kRepaintPositions);  // per position, every repaint
+  std::vector<double> fastestCpu(kRepaintPositions, 1e9);
   int step = 0;
   for (auto _ : state) {
-    const double start = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    const double startCpu = ThreadCpuMs();
     analyser->ScrollTo(maximum * step / (kRepaintPositions - 1));
     view->repaint();
-    fastest[static_cast<size_t>(step)] = std::min(fastest[static_cast<size_t>(step)], ThreadCpuMs() - start);
+    const double cpu = ThreadCpuMs() - startCpu;
+    wall[static_cast<size_t>(step)].push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    fastestCpu[static_cast<size_t>(step)] = std::min(fastestCpu[static_cast<size_t>(step)], cpu);
     step = (step + 1) % kRepaintPositions;
   }
-  state.counters["worst_ms"] = *std::max_element(fastest.begin(), fastest.end());
-  state.SetLabel(std::to_string(kRepaintSizes[size].width()) + "x" + std::to_string(kRepaintSizes[size].height()) +
-                 (dense ? " dense " : " ordinary ") + std::to_string(vq::kLogicTimeScales[state.range(2)]) + "us/5px");
+  std::vector<double> positions;
+  for (const std::vector<double>& repaints : wall) {
+    if (!repaints.empty()) positions.push_back(Median(repaints));
+  }
+  state.counters["worst_ms"] = *std::max_element(positions.begin(), positions.end());
+  state.counters["median_ms"] = Median(positions);
+  state.counters["worst_cpu_ms"] = *std::max_element(fastestCpu.begin(), fastestCpu.end());
 }
 BENCHMARK(BM_RepaintVisibleLanes)
-    ->ArgNames({"size", "dense", "scale"})
-    ->ArgsProduct({{0, 1}, {0, 1}, benchmark::CreateDenseRange(0, vq::kLogicTimeScaleCount - 1, 1)})
-    ->Iterations(3 * kRepaintPositions)  // every position three times
+    ->ArgNames({"view", "dense", "scale"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kRepaintViewCount - 1, 1), {0, 1},
+                   benchmark::CreateDenseRange(0, vq::kLogicTimeScaleCount - 1, 1)})
+    ->Iterations(kRepaintsPerPosition * kRepaintPositions)  // every position five times
     ->Unit(benchmark::kMillisecond);
 #endif
 

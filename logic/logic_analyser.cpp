@@ -97,7 +97,7 @@ const WavePicture& LogicAnalyser::Picture() {
   params.firstIndex = firstIndex_;
   params.timeScale = TimeScale();
   params.timing = timing_;
-  picture_ = BuildWavePicture(count, timeline_, decoder_, params, MakeWaveGeometry(width_, height_));
+  BuildWavePicture(count, timeline_, decoder_, params, MakeWaveGeometry(width_, height_), picture_);
   pictureValid_ = true;
   pictureCount_ = count;
   return picture_;

@@ -1,8 +1,6 @@
 #include "logic/wave_layout.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
 namespace vq {
 
@@ -24,10 +22,12 @@ class LabelWriter {
   template <typename MakeText>
   void Add(int x, int y, int chars, MakeText text) {
     const int right = x + chars * kLabelCharWidth;
-    for (auto& row : rows_) {
-      if (row.first == y) {
-        if (x < row.second) return;
-        row.second = right;
+    // From the newest row: the lane being laid out added its rows last, and a wide view has
+    // hundreds of rows.
+    for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) {
+      if (row->first == y) {
+        if (x < row->second) return;
+        row->second = right;
         out_.push_back({x, y, text()});
         return;
       }
@@ -39,6 +39,31 @@ class LabelWriter {
  private:
   std::vector<WaveLabel>& out_;
   std::vector<std::pair<int, int>> rows_;  // y, right end of the last label written there
+};
+
+// Quotients by the time scale, as exact as a division and without one for the usual numerators:
+// a wide view works out hundreds of thousands of positions a repaint, and a 64-bit division is
+// the slowest step of each. Below 2^52 the product with the reciprocal is within 1 / divisor of
+// the quotient, so truncated it is the quotient or one off it, which the check puts right.
+class ScaleDivider {
+ public:
+  explicit ScaleDivider(uint64_t divisor) : divisor_(divisor), reciprocal_(1.0 / static_cast<double>(divisor)) {}
+  uint64_t operator()(uint64_t n) const {
+    if (n >= (uint64_t{1} << 52)) return n / divisor_;
+    // Through signed values, which the processor converts in one step.
+    uint64_t q = static_cast<uint64_t>(
+        static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) * reciprocal_));
+    if (q * divisor_ > n) {
+      --q;
+    } else if ((q + 1) * divisor_ <= n) {
+      ++q;
+    }
+    return q;
+  }
+
+ private:
+  uint64_t divisor_;
+  double reciprocal_;
 };
 
 // Collects the pixels of a polyline column by column (x never decreases): the column being
@@ -64,7 +89,7 @@ class ColumnReducer {
     // A horizontal line from the column being walked to x (a polyline's lines are axis-aligned;
     // were one not, its pixels between the end points would be left out).
     FlushColumn();
-    if (x > x_ + 1) Extend(run_, {x_ + 1, y, x - 1, y});
+    if (x > x_ + 1) Extend(run_, x_ + 1, y, x - 1, y);
     x_ = x;
     low_ = high_ = y;
   }
@@ -85,22 +110,26 @@ class ColumnReducer {
 
   void FlushColumn() {
     if (low_ == high_) {
-      Extend(run_, {x_, low_, x_, low_});
+      Extend(run_, x_, low_, x_, low_);
     } else {
-      Extend(block_, {x_, low_, x_, high_});
+      Extend(block_, x_, low_, x_, high_);
     }
   }
-  // Joins `r` to the pending rectangle when it continues it to the right with the same rows;
-  // otherwise the pending one is done and `r` takes its place.
-  void Extend(Pending& pending, const WaveRect& r) {
-    if (pending.open && pending.rect.top == r.top && pending.rect.bottom == r.bottom &&
-        pending.rect.right + 1 >= r.left) {
-      pending.rect.right = std::max(pending.rect.right, r.right);
+  // Joins a rectangle to the pending one when it continues it to the right with the same rows;
+  // otherwise the pending one is done and the new one takes its place. (Coordinates one by one:
+  // a rectangle built whole and copied at once stalls the processor on every column.)
+  void Extend(Pending& pending, int left, int top, int right, int bottom) {
+    if (pending.open && pending.rect.top == top && pending.rect.bottom == bottom &&
+        pending.rect.right + 1 >= left) {
+      pending.rect.right = std::max(pending.rect.right, right);
       return;
     }
     Emit(pending);
     pending.open = true;
-    pending.rect = r;
+    pending.rect.left = left;
+    pending.rect.top = top;
+    pending.rect.right = right;
+    pending.rect.bottom = bottom;
   }
   void Emit(Pending& pending) {
     if (pending.open) out_.push_back(pending.rect);
@@ -116,16 +145,33 @@ class ColumnReducer {
 
 }  // namespace
 
+void ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines, double pixelRatio,
+                          std::vector<WaveRect>& rects) {
+  rects.clear();
+  ColumnReducer reducer(rects);
+  auto reduce = [&](auto device) {
+    for (const std::vector<WavePoint>& line : polylines) {
+      if (line.size() < 2) continue;  // a lone point draws nothing
+      for (const WavePoint& p : line) reducer.Point(device(p.x), device(p.y));
+      reducer.End();
+    }
+  };
+  const int whole = static_cast<int>(pixelRatio);
+  if (whole == pixelRatio) {
+    reduce([whole](int v) { return v * whole; });
+  } else {
+    reduce([pixelRatio](int v) {
+      const double d = v * pixelRatio;
+      const int truncated = static_cast<int>(d);
+      return truncated > d ? truncated - 1 : truncated;  // rounded down
+    });
+  }
+}
+
 std::vector<WaveRect> ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines,
                                            double pixelRatio) {
   std::vector<WaveRect> rects;
-  ColumnReducer reducer(rects);
-  auto device = [pixelRatio](int v) { return static_cast<int>(std::floor(v * pixelRatio)); };
-  for (const std::vector<WavePoint>& line : polylines) {
-    if (line.size() < 2) continue;  // a lone point draws nothing
-    for (const WavePoint& p : line) reducer.Point(device(p.x), device(p.y));
-    reducer.End();
-  }
+  ReduceToPixelColumns(polylines, pixelRatio, rects);
   return rects;
 }
 
@@ -152,13 +198,23 @@ void StampTimeline::Update(const uint32_t* stamps, int count) {
 
 int StampTimeline::FirstAtOrAfter(int from, uint64_t ticks) const {
   from = std::clamp(from, 0, Count());
-  return static_cast<int>(std::lower_bound(ticks_.begin() + from, ticks_.end(), ticks) -
+  // The answer is mostly a few stamps on (the edges of one pixel column): steps doubling from
+  // `from` bracket it before the binary search, which then stays in a few cache lines.
+  size_t low = static_cast<size_t>(from);
+  size_t high = low;
+  for (size_t step = 1; high < ticks_.size() && ticks_[high] < ticks; step *= 2) {
+    low = high + 1;
+    high = std::min(ticks_.size(), high + step);
+  }
+  return static_cast<int>(std::lower_bound(ticks_.begin() + static_cast<std::ptrdiff_t>(low),
+                                           ticks_.begin() + static_cast<std::ptrdiff_t>(high), ticks) -
                           ticks_.begin());
 }
 
 std::string ByteLabel(uint64_t value, bool error) {
-  char text[8];
-  std::snprintf(text, sizeof text, error ? "%02X #" : "%02X", static_cast<unsigned>(value & 0xFF));
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text{kHex[(value >> 4) & 0xF], kHex[value & 0xF]};
+  if (error) text += " #";
   return text;
 }
 
@@ -170,12 +226,47 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
                              const CaptureDecoder& decoder, const WaveParams& params,
                              const WaveGeometry& geometry) {
   WavePicture pic;
+  BuildWavePicture(count, timeline, decoder, params, geometry, pic);
+  return pic;
+}
+
+void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDecoder& decoder,
+                      const WaveParams& params, const WaveGeometry& geometry, WavePicture& pic) {
+  // A picture afresh in the storage of the last one: a wide view holds hundreds of thousands of
+  // points, allocated once instead of on every scroll.
+  std::vector<std::vector<WavePoint>> polylines = std::move(pic.polylines);
+  std::vector<WaveLine> dashes = std::move(pic.dashes);
+  std::vector<WaveLabel> labelTexts = std::move(pic.labels);
+  pic = WavePicture();
+  pic.polylines = std::move(polylines);
+  pic.dashes = std::move(dashes);
+  pic.dashes.clear();
+  pic.labels = std::move(labelTexts);
+  pic.labels.clear();
+  size_t linesUsed = 0;
+  std::vector<WavePoint>* line = nullptr;  // the polyline being laid out
+  auto newLine = [&pic, &linesUsed, &line] {
+    if (linesUsed == pic.polylines.size()) pic.polylines.emplace_back();
+    line = &pic.polylines[linesUsed++];
+    line->clear();
+  };
+  // Each coordinate stored on its own: a point made whole first and then copied is read back as
+  // one word from two just written, which stalls the processor on every point.
+  auto addPoint = [&line](int x, int y) {
+    WavePoint& p = line->emplace_back();
+    p.x = x;
+    p.y = y;
+  };
+
   pic.geometry = geometry;
   count = std::min(count, timeline.Count());
   int first = std::clamp(params.firstIndex, 0, std::max(0, count - 1));
   pic.leadInY = first == 0 ? 22 : 10;
   const int R = geometry.laneEnd;
-  if (count < 2 || R <= 55) return pic;
+  if (count < 2 || R <= 55) {
+    pic.polylines.clear();
+    return;
+  }
   pic.hasWave = true;
 
   const int64_t scale = std::max(1, params.timeScale);
@@ -187,17 +278,28 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
   int lane = 0;
   int64_t x = 55;
   int segmentBase = first;  // positions are measured from this edge's time
+  const ScaleDivider byScale(static_cast<uint64_t>(scale));
   auto pos = [&](int edge) {
-    return static_cast<int64_t>((timeline.Ticks(edge) - timeline.Ticks(segmentBase)) * 8 /
-                                static_cast<uint64_t>(scale));
+    return static_cast<int64_t>(byScale((timeline.Ticks(edge) - timeline.Ticks(segmentBase)) * 8));
+  };
+  // The first running time (from segmentBase) in pixel column c.
+  auto columnStart = [&](int64_t c) {
+    return (static_cast<uint64_t>(c) * static_cast<uint64_t>(scale) + 7) / 8;
+  };
+  // pos(edge) for an edge in column `from` or after it: in a dense capture mostly that column or
+  // the next, told apart without a division.
+  auto posFrom = [&](int edge, int64_t from) {
+    const uint64_t t = timeline.Ticks(edge) - timeline.Ticks(segmentBase);
+    if (t < columnStart(from + 1)) return from;
+    if (t < columnStart(from + 2)) return from + 1;
+    return pos(edge);
   };
   // The level after edge first + j - 1: low for odd j.
   auto levelY = [&](int j) { return 10 + 70 * lane + ((j & 1) ? 25 : 0); };
   auto widthBetween = [&](int from, int to) {
     to = std::min(to, count - 1);
     if (to <= from) return int64_t{0};
-    return static_cast<int64_t>((timeline.Ticks(to) - timeline.Ticks(from)) * 8 /
-                                static_cast<uint64_t>(scale));
+    return static_cast<int64_t>(byScale((timeline.Ticks(to) - timeline.Ticks(from)) * 8));
   };
   auto addLabel = [&](const DecodedMark& m) {
     const int l = m.edge;
@@ -237,29 +339,28 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
   };
 
   size_t mi = decoder.FirstMarkAtOrAfter(first);
-  pic.polylines.emplace_back();
-  pic.polylines.back().push_back({55, pic.leadInY});
+  newLine();
+  addPoint(55, pic.leadInY);
   int j = 1;
   int y = 10;
+  int64_t here = 0;  // pos(l): each edge's position is worked out once, as the next edge's
   while (first + j < count) {
     int l = first + j - 1;
     y = levelY(j);
-    pic.polylines.back().push_back({ToInt(x), y});
+    addPoint(ToInt(x), y);
     while (mi < marks.size() && marks[mi].edge < l) ++mi;
     if (mi < marks.size() && marks[mi].edge == l) addLabel(marks[mi]);
 
     // Edges that fall in the same pixel column: one vertical line over both levels.
-    const int64_t here = pos(l);
-    if (pos(l + 1) == here) {
-      const uint64_t limit = timeline.Ticks(segmentBase) +
-                             (static_cast<uint64_t>(here + 1) * static_cast<uint64_t>(scale) + 7) / 8;
+    int64_t next = posFrom(l + 1, here);
+    if (next == here) {
+      const uint64_t limit = timeline.Ticks(segmentBase) + columnStart(here + 1);
       const int k = std::min(timeline.FirstAtOrAfter(l + 1, limit), count) - 1;
       const int jk = k - first + 1;
       const int other = levelY(j + 1);
       const int after = levelY(jk);
-      std::vector<WavePoint>& line = pic.polylines.back();
-      line.push_back({ToInt(x), other});
-      if (after != other) line.push_back({ToInt(x), after});
+      addPoint(ToInt(x), other);
+      if (after != other) addPoint(ToInt(x), after);
       while (mi < marks.size() && marks[mi].edge <= l) ++mi;
       const size_t firstInColumn = mi;
       if (mi < marks.size() && marks[mi].edge <= k) addLabel(marks[mi]);
@@ -269,38 +370,41 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
       if (mi != firstInColumn && mi < marks.size() && marks[mi].edge == k) addLabel(marks[mi]);
       while (mi < marks.size() && marks[mi].edge <= k) ++mi;
       j = jk;
-      l = k;
+      l = k;  // in the same column: pos(k) is `here`
       y = after;
       if (first + j >= count) break;
+      next = posFrom(l + 1, here);
     }
 
     // The interval from edge l to edge l + 1, folded into the lanes.
-    const int64_t w = pos(l + 1) - pos(l);
+    const int64_t w = next - here;
     if (x + w > R) {
-      pic.polylines.back().push_back({R, y});
+      addPoint(R, y);
       x = x + w - R;
       ++lane;
       y += 70;
-      pic.polylines.emplace_back();
-      pic.polylines.back().push_back({5, y});
+      newLine();
+      addPoint(5, y);
       x += 5;
       if (x > R) {
         // Longer than a lane: shortened to the dashes at the start of the next one.
         for (int d = 10; d <= 40; d += 10) pic.dashes.push_back({{d, y}, {d + 5, y}});
-        pic.polylines.emplace_back();
-        pic.polylines.back().push_back({50, y});
+        newLine();
+        addPoint(50, y);
         x = 55;
         segmentBase = l + 1;
+        next = 0;
       }
     } else {
       x += w;
     }
-    pic.polylines.back().push_back({ToInt(x), y});
+    addPoint(ToInt(x), y);
     if (lane > lastLane) break;
     ++j;
+    here = next;
   }
   pic.visibleEdges = j;
-  pic.waveRects = ReduceToPixelColumns(pic.polylines);
+  pic.polylines.resize(linesUsed);
   if (first + j >= count) {
     pic.endOfCapture = true;
     const int laneHigh = 10 + 70 * lane;
@@ -308,7 +412,6 @@ WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
     pic.endTick = {{ToInt(x), y}, {ToInt(x), mid}};
     pic.endLine = {{ToInt(x), mid}, {ToInt(x) + 50, mid}};
   }
-  return pic;
 }
 
 }  // namespace vq

@@ -14,9 +14,10 @@
 // one vertical line, found by binary search in the capture's running time, and of the labels that
 // would overlap in a row only the first is written: what a paint costs depends on the pixels shown,
 // not on how many stamps the buffer holds. For drawing, the wave's polylines are reduced to what
-// each pixel column shows: one vertical extent per column, one rectangle for neighbouring columns
-// with the same extent and one horizontal line for a run of columns at one level, so a dense
-// capture costs at most one short line per column, and a lane full of edges one rectangle.
+// each pixel column of the screen shows: one vertical extent per column, one rectangle for
+// neighbouring columns with the same extent and one horizontal line for a run of columns at one
+// level, so a dense capture costs at most one short line per column, and a lane full of edges one
+// rectangle. The view reduces them once, for the pixels of the screen it is on.
 #pragma once
 
 #include <cstdint>
@@ -89,13 +90,15 @@ struct WaveRect {
 // cosmetic pen) has its ends at the coordinates times the ratio, rounded down.
 std::vector<WaveRect> ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines,
                                            double pixelRatio = 1.0);
+// The same into `rects` (its storage reused).
+void ReduceToPixelColumns(const std::vector<std::vector<WavePoint>>& polylines, double pixelRatio,
+                          std::vector<WaveRect>& rects);
 
 struct WavePicture {
   WaveGeometry geometry;
   bool hasWave = false;  // two stamps or more
   int leadInY = 22;      // yellow lead-in (5, y)-(55, y): 22 at the capture's start, else 10
   std::vector<std::vector<WavePoint>> polylines;  // cyan: the wave's path, lane by lane
-  std::vector<WaveRect> waveRects;                // the same pixels, as the view draws them
   std::vector<WaveLine> dashes;                   // cyan: a shortened interval
   std::vector<WaveLabel> labels;                  // white
   bool endOfCapture = false;  // the capture ends on screen
@@ -112,5 +115,8 @@ std::string GapLabel(uint64_t durationUs);
 WavePicture BuildWavePicture(int count, const StampTimeline& timeline,
                              const CaptureDecoder& decoder, const WaveParams& params,
                              const WaveGeometry& geometry);
+// The same into `pic`, whose vectors' storage is reused (the picture of every scroll).
+void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDecoder& decoder,
+                      const WaveParams& params, const WaveGeometry& geometry, WavePicture& pic);
 
 }  // namespace vq

@@ -1,11 +1,13 @@
 #include "logic/qt/view_logic_wave.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "logic/logic_analyser.h"
@@ -20,6 +22,41 @@ QPen CosmeticPen(const QColor& color, Qt::PenStyle style = Qt::SolidLine) {
   QPen pen(color, 1, style);
   pen.setCosmetic(true);
   return pen;
+}
+
+// memcpy in blocks of 4 KiB: the C library copies a longer block (a 4K row is 15 KiB) with a
+// string instruction that on some processors is much slower than its vector loop for shorter
+// ones, measured at half a millisecond a 3840x2160 repaint.
+void CopyRow(uchar* to, const uchar* from, size_t bytes) {
+  constexpr size_t kBlock = 4096;
+  for (size_t done = 0; done < bytes; done += kBlock) {
+    std::memcpy(to + done, from + done, std::min(kBlock, bytes - done));
+  }
+}
+
+// Writes `pixel` over the rectangles (device pixels, moved by `offset`) inside `clip`, row by row
+// of each; a one-pixel-wide rectangle (a column's vertical extent) a store per row. `beforeRows`
+// is called with each rectangle's last row before its pixels are written.
+template <typename BeforeRows>
+void FillRects(uchar* bits, qsizetype bytesPerLine, const std::vector<WaveRect>& rects, QPoint offset,
+               const QRect& clip, QRgb pixel, BeforeRows beforeRows) {
+  for (const WaveRect& r : rects) {
+    const int left = std::max(r.left + offset.x(), clip.left());
+    const int right = std::min(r.right + offset.x(), clip.right());
+    const int top = std::max(r.top + offset.y(), clip.top());
+    const int bottom = std::min(r.bottom + offset.y(), clip.bottom());
+    if (left > right || top > bottom) continue;
+    beforeRows(bottom);
+    uchar* row = bits + top * bytesPerLine;
+    if (left == right) {
+      for (int y = top; y <= bottom; ++y, row += bytesPerLine) reinterpret_cast<QRgb*>(row)[left] = pixel;
+      continue;
+    }
+    for (int y = top; y <= bottom; ++y, row += bytesPerLine) {
+      auto* line = reinterpret_cast<QRgb*>(row);
+      std::fill(line + left, line + right + 1, pixel);
+    }
+  }
 }
 
 }  // namespace
@@ -43,19 +80,145 @@ void CViewLogicWave::paintEvent(QPaintEvent*) {
   Draw(painter);
 }
 
-void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const QColor& color) {
-  // The rectangles the layout reduced the wave to (one vertical extent per pixel column) have
-  // their pixels written straight into a layer, which is then drawn over the grid and bands in one
-  // go, the rows that hold any of them only. A dense capture has an edge in almost every column:
-  // tens of thousands of short lines through the painter cost several times more than writing
-  // their pixels (about 0.3 us a line). The layer has the pixels of the device painted on, and on
-  // a high-density screen the path is reduced to the device's pixel columns: a line stays one
-  // device pixel wide, on the pixels a cosmetic pen draws it on, like the lines drawn around it. A
-  // layer of the widget's own pixels, scaled up, would make it two device pixels wide at a ratio
+bool CViewLogicWave::FindDirectTarget(QPainter& painter, qreal ratio, DirectTarget& target) {
+  // The raster engine writes into the image it paints on as each call is made, so pixels written
+  // straight into that image between two calls are as if the painter had drawn them.
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping() ||
+      painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    return false;
+  }
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied) {
+    return false;
+  }
+  if (!image->isDetached()) return false;  // writing would detach it from the engine's copy
+  // The widget's origin on whole device pixels, its units `ratio` device pixels.
+  const QTransform m = painter.deviceTransform();
+  if (m.type() > QTransform::TxScale || m.m11() != ratio || m.m22() != ratio || m.dx() != std::floor(m.dx()) ||
+      m.dy() != std::floor(m.dy())) {
+    return false;
+  }
+  target.offset = QPoint(static_cast<int>(m.dx()), static_cast<int>(m.dy()));
+  const QRect view(target.offset, QSize(qCeil(width() * ratio), qCeil(height() * ratio)));
+  const QRegion system = engine->systemClip();
+  if (system.isEmpty()) {
+    // Unclipped, the painter could draw beyond the view (a grid line's last pixel): only an image
+    // of the view's own pixels is written straight.
+    if (!view.contains(image->rect())) return false;
+    target.clip = image->rect();
+  } else {
+    if (system.rectCount() != 1) return false;
+    target.clip = system.boundingRect() & view;
+  }
+  target.image = image;
+  return true;
+}
+
+bool CViewLogicWave::PrepareBackground(const DirectTarget& target, qreal ratio, int laneEnd) {
+  // On whole device pixels only: at a ratio such as 1.5 an odd size ends inside a pixel, which the
+  // painter's fill leaves as it was.
+  const QSizeF exact = QSizeF(size()) * ratio;
+  const QSize devicePixels(qCeil(exact.width()), qCeil(exact.height()));
+  if (exact != QSizeF(devicePixels)) return false;
+  BackgroundRows& b = background_;
+  if (b.size == devicePixels && b.ratio == ratio && b.format == target.image->format() && b.laneEnd == laneEnd) {
+    return true;
+  }
+  // Drawn once by the painter, kept as its distinct rows: black ones, the bands' and those the
+  // grid's dots and dashes cross at each phase of their patterns, a few dozen in all.
+  QImage full(devicePixels, target.image->format());
+  full.setDevicePixelRatio(ratio);
+  {
+    QPainter painter(&full);
+    DrawBackground(painter, laneEnd);
+  }
+  const size_t rowBytes = static_cast<size_t>(devicePixels.width()) * sizeof(QRgb);
+  std::vector<int> distinct;  // a row of `full` for each distinct row
+  b.rowOf.assign(static_cast<size_t>(devicePixels.height()), 0);
+  for (int y = 0; y < devicePixels.height(); ++y) {
+    auto same = std::find_if(distinct.begin(), distinct.end(), [&](int other) {
+      return std::memcmp(full.constScanLine(other), full.constScanLine(y), rowBytes) == 0;
+    });
+    b.rowOf[static_cast<size_t>(y)] = static_cast<int>(same - distinct.begin());
+    if (same == distinct.end()) distinct.push_back(y);
+  }
+  b.rows = QImage(devicePixels.width(), static_cast<int>(distinct.size()), full.format());
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    std::memcpy(b.rows.scanLine(static_cast<int>(i)), full.constScanLine(distinct[i]), rowBytes);
+  }
+  b.size = devicePixels;
+  b.ratio = ratio;
+  b.format = full.format();
+  b.laneEnd = laneEnd;
+  return true;
+}
+
+void CViewLogicWave::CopyBackgroundRows(DirectTarget& target, int last) {
+  const QRect& clip = target.clip;
+  last = std::min(last, clip.bottom());
+  if (last <= target.copiedThrough) return;
+  const size_t bytes = static_cast<size_t>(clip.width()) * sizeof(QRgb);
+  const qsizetype bytesPerLine = target.image->bytesPerLine();
+  uchar* to = target.image->bits() + (target.copiedThrough + 1) * bytesPerLine +
+              clip.left() * static_cast<qsizetype>(sizeof(QRgb));
+  const qsizetype from = (clip.left() - target.offset.x()) * static_cast<qsizetype>(sizeof(QRgb));
+  for (int y = target.copiedThrough + 1; y <= last; ++y, to += bytesPerLine) {
+    const uchar* kept = background_.rows.constScanLine(background_.rowOf[static_cast<size_t>(y - target.offset.y())]);
+    const size_t covered = static_cast<size_t>(y - clip.top());
+    if (covered < waveCover_.size() && waveCover_[covered].first <= waveCover_[covered].second) {
+      // Around the wave's wide rectangle on this row only: its pixels are written next.
+      const auto [left, right] = waveCover_[covered];
+      CopyRow(to, kept + from, static_cast<size_t>(left - clip.left()) * sizeof(QRgb));
+      const qsizetype after = static_cast<qsizetype>(right + 1 - clip.left()) * static_cast<qsizetype>(sizeof(QRgb));
+      CopyRow(to + after, kept + from + after, bytes - static_cast<size_t>(after));
+      continue;
+    }
+    CopyRow(to, kept + from, bytes);
+  }
+  target.copiedThrough = last;
+}
+
+void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const QColor& color,
+                              DirectTarget* target) {
+  // The rectangles the layout's path reduces to (one vertical extent per pixel column of the
+  // screen) have their pixels written straight into the image the painter paints on, or else into
+  // a layer that is then drawn over the grid and bands in one go, the rows that hold any of them
+  // only. A dense capture has an edge in almost every column: tens of thousands of short lines
+  // through the painter cost several times more than writing their pixels (about 0.3 us a line).
+  // The path is reduced to the device's pixel columns: on a high-density screen a line stays one
+  // device pixel wide, on the pixels a cosmetic pen draws it on, like the lines drawn around it.
+  // A layer of the widget's own pixels, scaled up, would make it two device pixels wide at a ratio
   // of 2, and one or two by turns at 1.5.
   const qreal ratio = painter.device()->devicePixelRatio();
-  const std::vector<WaveRect>& rects =
-      ratio == 1 ? pic.waveRects : (deviceWaveRects_ = ReduceToPixelColumns(pic.polylines, ratio));
+  ReduceToPixelColumns(pic.polylines, ratio, waveRects_);
+  const QRgb pixel = qPremultiply(color.rgba());
+  if (target != nullptr) {
+    // The background's rows are copied as the wave reaches them, so that its pixels are written
+    // while the rows are still in the processor's cache, and on a row a wide rectangle crosses
+    // (a lane full of edges) only around it.
+    const QRect& clip = target->clip;
+    waveCover_.assign(static_cast<size_t>(std::max(0, clip.height())), {0, -1});
+    for (const WaveRect& r : waveRects_) {
+      const int left = std::max(r.left + target->offset.x(), clip.left());
+      const int right = std::min(r.right + target->offset.x(), clip.right());
+      if (right - left < 64) continue;
+      for (int y = std::max(r.top + target->offset.y(), clip.top());
+           y <= std::min(r.bottom + target->offset.y(), clip.bottom()); ++y) {
+        auto& span = waveCover_[static_cast<size_t>(y - clip.top())];
+        if (right - left > span.second - span.first) span = {left, right};
+      }
+    }
+    FillRects(target->image->bits(), target->image->bytesPerLine(), waveRects_, target->offset, target->clip,
+              pixel, [this, target](int last) {
+                if (target->copiedThrough < last) CopyBackgroundRows(*target, last);
+              });
+    return;
+  }
   const QSize devicePixels(qCeil(width() * ratio), qCeil(height() * ratio));
   // The layer's lines are an odd number of 64-byte cache lines long, so that the rows of a vertical
   // line fall in different sets of the processor's cache instead of evicting each other.
@@ -69,14 +232,11 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
   const int width = devicePixels.width();
   const int height = devicePixels.height();
   if (width == 0 || height == 0) return;
-  auto clipped = [width, height](const WaveRect& r) {
-    return QRect(QPoint(std::max(r.left, 0), std::max(r.top, 0)),
-                 QPoint(std::min(r.right, width - 1), std::min(r.bottom, height - 1)));
-  };
+  const QRect layerRect(0, 0, width, height);
   // The rows any rectangle covers: +1 where one begins, -1 below its end, summed down the layer.
   std::vector<int> rowCover(static_cast<size_t>(height) + 1, 0);
-  for (const WaveRect& r : rects) {
-    const QRect c = clipped(r);
+  for (const WaveRect& r : waveRects_) {
+    const QRect c = QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)) & layerRect;
     if (c.isEmpty()) continue;
     ++rowCover[static_cast<size_t>(c.top())];
     --rowCover[static_cast<size_t>(c.bottom()) + 1];
@@ -90,16 +250,7 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
     rowUsed[static_cast<size_t>(y)] = true;
     std::memset(bits + y * bytesPerLine, 0, static_cast<size_t>(bytesPerLine));
   }
-  const QRgb pixel = qPremultiply(color.rgba());
-  for (const WaveRect& r : rects) {
-    const QRect c = clipped(r);
-    if (c.isEmpty()) continue;
-    uchar* row = bits + c.top() * bytesPerLine;
-    for (int y = c.top(); y <= c.bottom(); ++y, row += bytesPerLine) {
-      auto* line = reinterpret_cast<QRgb*>(row);
-      std::fill(line + c.left(), line + c.right() + 1, pixel);
-    }
-  }
+  FillRects(bits, bytesPerLine, waveRects_, QPoint(0, 0), layerRect, pixel, [](int) {});
   for (int y = 0; y < height;) {
     if (!rowUsed[static_cast<size_t>(y)]) {
       ++y;
@@ -113,12 +264,10 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
   }
 }
 
-void CViewLogicWave::Draw(QPainter& painter) {
+void CViewLogicWave::DrawBackground(QPainter& painter, int laneEnd) {
   const int right = width();
   const int bottom = height();
   painter.fillRect(QRect(0, 0, right, bottom), Qt::black);
-  const WavePicture& pic = analyser_.Picture();
-  const WaveGeometry& g = pic.geometry;
 
   // Grid: the lanes' start and end (dotted), a dashed line every 50 pixels.
   const QColor magenta(200, 80, 190);
@@ -127,7 +276,7 @@ void CViewLogicWave::Draw(QPainter& painter) {
   painter.setPen(CosmeticPen(QColor(130, 130, 130), Qt::DashLine));
   for (int x = 55; x <= right; x += 50) painter.drawLine(x, 0, x, bottom);
   painter.setPen(CosmeticPen(magenta, Qt::DotLine));
-  painter.drawLine(g.laneEnd + 1, 0, g.laneEnd + 1, bottom);
+  painter.drawLine(laneEnd + 1, 0, laneEnd + 1, bottom);
 
   // The bands under the byte labels.
   painter.setPen(CosmeticPen(QColor(150, 150, 150)));
@@ -137,14 +286,39 @@ void CViewLogicWave::Draw(QPainter& painter) {
     painter.drawRect(QRect(QPoint(4, top), QPoint(right - 1, top + 25)));
   }
   painter.setBrush(Qt::NoBrush);
-  if (!pic.hasWave) return;
+}
+
+void CViewLogicWave::Draw(QPainter& painter) {
+  const int bottom = height();
+  const WavePicture& pic = analyser_.Picture();
+  // Where the painter's pixels can be written straight (a raster image, the widget's backing store
+  // among them), the background's rows are copied from those kept and the wave's pixels written:
+  // at 3840x2160 device pixels, filling, the grid's dashes and the bands through the painter cost
+  // several milliseconds a repaint.
+  const qreal ratio = painter.device()->devicePixelRatio();
+  DirectTarget target;
+  const bool direct = FindDirectTarget(painter, ratio, target);
+  const bool keptBackground = direct && PrepareBackground(target, ratio, pic.geometry.laneEnd);
+  waveCover_.clear();
+  if (keptBackground) {
+    // The rows down to the lead-in's now, the others as the wave is written.
+    target.copiedThrough = target.clip.top() - 1;
+    CopyBackgroundRows(target, target.offset.y() + qCeil((pic.leadInY + 1) * ratio));
+  } else {
+    DrawBackground(painter, pic.geometry.laneEnd);
+  }
+  if (!pic.hasWave) {
+    if (keptBackground) CopyBackgroundRows(target, target.clip.bottom());
+    return;
+  }
 
   const QColor yellow(255, 255, 0);
   const QColor cyan(0, 255, 255);
   painter.setPen(CosmeticPen(yellow));
   painter.drawLine(5, pic.leadInY, 55, pic.leadInY);
 
-  DrawWave(painter, pic, cyan);
+  DrawWave(painter, pic, cyan, direct ? &target : nullptr);
+  if (keptBackground) CopyBackgroundRows(target, target.clip.bottom());
   painter.setPen(CosmeticPen(cyan));
   for (const WaveLine& d : pic.dashes) painter.drawLine(d.from.x, d.from.y, d.to.x, d.to.y);
   if (pic.endOfCapture) {

@@ -8,8 +8,10 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logic/wave_layout.h"
@@ -36,12 +38,49 @@ class CViewLogicWave : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // The wave's pixel rectangles, written into a layer that is then drawn in one go.
-  void DrawWave(class QPainter& painter, const WavePicture& pic, const QColor& color);
+  // The image a raster painter paints on, where the view's device pixels lie in it, and the part
+  // of them it may write (the painter's system clip).
+  struct DirectTarget {
+    QImage* image = nullptr;
+    QPoint offset;
+    QRect clip;
+    // The last row the kept background has been copied into (all of them when none is kept).
+    int copiedThrough = std::numeric_limits<int>::max();
+  };
+  // False when the painter's pixels cannot be written straight (another engine or pixel format,
+  // a clip that is not one rectangle, a transformation other than the screen's scale, opacity or
+  // another composition mode).
+  bool FindDirectTarget(class QPainter& painter, qreal ratio, DirectTarget& target);
+  // The black, the grid and the bands.
+  void DrawBackground(class QPainter& painter, int laneEnd);
+  // The background's rows kept for this size, ratio and pixel format (drawn when any of them
+  // changed). False when the view does not end on whole device pixels.
+  bool PrepareBackground(const DirectTarget& target, qreal ratio, int laneEnd);
+  // The kept rows copied into the target after those already copied, through `last`.
+  void CopyBackgroundRows(DirectTarget& target, int last);
+  // The wave's pixel rectangles, written straight into the target when there is one (copying the
+  // kept background's rows first as it reaches them, when they are kept), or else into a layer
+  // that is then drawn in one go.
+  void DrawWave(class QPainter& painter, const WavePicture& pic, const QColor& color, DirectTarget* target);
+
+  // The background's distinct rows, and for each device row the one it is.
+  struct BackgroundRows {
+    QSize size;
+    qreal ratio = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    int laneEnd = 0;
+    QImage rows;
+    std::vector<int> rowOf;
+  };
 
   LogicAnalyser& analyser_;
+  BackgroundRows background_;
   QImage waveLayer_;  // the wave's pixels, kept between paints
-  std::vector<WaveRect> deviceWaveRects_;  // the wave's rectangles on a high-density screen
+  std::vector<WaveRect> waveRects_;  // the wave's rectangles in device pixels, kept between paints
+  // While the wave is written straight: for each row of the target's clip, the columns of the
+  // widest of its rectangles across it (left > right: none), which the background's copy leaves
+  // out as they are written next. Empty otherwise.
+  std::vector<std::pair<int, int>> waveCover_;
   QFont labelFont_;   // the font the kept label texts were laid out in
   std::map<std::string, QStaticText> labelTexts_;
 };

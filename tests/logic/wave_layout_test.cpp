@@ -174,6 +174,94 @@ TEST(WavePicture, ALongGapIsLabelledAlsoWhenItStartsInAColumnOfSeveralCharacters
   EXPECT_TRUE(found) << ::testing::PrintToString(laid.texts);
 }
 
+// A picture laid out into the storage of another (the analyser's, on every scroll) is the one laid
+// out afresh: nothing of the other is left, whichever was larger.
+TEST(WavePicture, LaidOutOverAnotherItIsTheSameAsAFreshOne) {
+  std::vector<uint32_t> ticks;
+  for (int i = 0; i < 400; ++i) {
+    for (uint32_t t : Char55()) ticks.push_back(t);
+    ticks.push_back(i % 9 == 0 ? 625000 : 700 + 37 * (i % 11));  // now and then a second of idle line
+  }
+  const std::vector<uint32_t> stamps = FromIntervals(ticks);
+  const int count = static_cast<int>(stamps.size());
+  StampTimeline timeline;
+  timeline.Update(stamps.data(), count);
+  const LogicTiming t = MakeLogicTiming(10400, kLogicNoParity);
+  CaptureDecoder decoder;
+  decoder.Update(stamps.data(), count, t);
+  auto params = [&t](int first, int scale) {
+    WaveParams p;
+    p.firstIndex = first;
+    p.timeScale = scale;
+    p.timing = t;
+    return p;
+  };
+  struct View {
+    int first, scale, width, height;
+  };
+  const View views[] = {{0, 50, 1000, 500}, {count - 40, 50, 1000, 500}, {0, 10000, 1920, 1080},
+                        {200, 1000, 300, 100}, {count - 1, 10, 1000, 500}, {0, 50, 40, 40}};
+  WavePicture reused;
+  for (const View& before : views) {
+    for (const View& after : views) {
+      BuildWavePicture(count, timeline, decoder, params(before.first, before.scale),
+                       MakeWaveGeometry(before.width, before.height), reused);
+      BuildWavePicture(count, timeline, decoder, params(after.first, after.scale),
+                       MakeWaveGeometry(after.width, after.height), reused);
+      const WavePicture fresh = BuildWavePicture(count, timeline, decoder, params(after.first, after.scale),
+                                                 MakeWaveGeometry(after.width, after.height));
+      auto points = [](const WavePicture& pic) {
+        std::vector<std::vector<std::pair<int, int>>> out;
+        for (const auto& line : pic.polylines) {
+          out.emplace_back();
+          for (const WavePoint& p : line) out.back().emplace_back(p.x, p.y);
+        }
+        return out;
+      };
+      auto labels = [](const WavePicture& pic) {
+        std::vector<std::tuple<int, int, std::string>> out;
+        for (const WaveLabel& l : pic.labels) out.emplace_back(l.x, l.y, l.text);
+        return out;
+      };
+      auto rest = [](const WavePicture& pic) {
+        return std::vector<int>{pic.hasWave, pic.leadInY, pic.endOfCapture, pic.endTick.from.x, pic.endTick.from.y,
+                                pic.endTick.to.y, pic.endLine.to.x, pic.visibleEdges,
+                                static_cast<int>(pic.dashes.size()), pic.geometry.laneEnd, pic.geometry.extraBands};
+      };
+      const std::string views = "from " + std::to_string(before.first) + "/" + std::to_string(before.scale) +
+                                " to " + std::to_string(after.first) + "/" + std::to_string(after.scale);
+      EXPECT_EQ(points(reused), points(fresh)) << views;
+      EXPECT_EQ(labels(reused), labels(fresh)) << views;
+      EXPECT_EQ(rest(reused), rest(fresh)) << views;
+    }
+  }
+}
+
+// The first stamp at or after a running time, from any index on, as a search through the whole
+// timeline finds it: just ahead, far ahead, beyond the end, and before `from`.
+TEST(StampTimeline, FindsTheFirstStampAtOrAfterATimeFromAnyIndex) {
+  std::vector<uint32_t> ticks;
+  std::mt19937 random(3);
+  for (int i = 0; i < 5000; ++i) ticks.push_back(random() % 4 == 0 ? 60 + random() % 100000 : 1 + random() % 60);
+  const std::vector<uint32_t> stamps = FromIntervals(ticks, 0xFFFFF000u);  // the counter wraps
+  StampTimeline timeline;
+  timeline.Update(stamps.data(), static_cast<int>(stamps.size()));
+  std::vector<uint64_t> all;
+  for (int i = 0; i < timeline.Count(); ++i) all.push_back(timeline.Ticks(i));
+  for (const int from : {0, 1, 17, 2500, 4999, 5000, 5001}) {
+    for (int probe = 0; probe < 300; ++probe) {
+      const int near = std::min(timeline.Count() - 1, from + probe % 40);
+      const uint64_t target = probe % 3 == 0 ? all[static_cast<size_t>(near)]       // exactly a stamp
+                              : probe % 3 == 1 ? all[static_cast<size_t>(near)] + 1  // just after one
+                                               : random() % (all.back() + 1000);     // anywhere
+      const int from0 = std::min(from, timeline.Count());
+      const int expected = static_cast<int>(
+          std::lower_bound(all.begin() + from0, all.end(), target) - all.begin());
+      EXPECT_EQ(timeline.FirstAtOrAfter(from, target), expected) << from << " " << target;
+    }
+  }
+}
+
 // ---- The wave reduced to pixel columns ----------------------------------------------------------
 
 // The pixels of axis-aligned lines and rectangles, both ends included, in a width x height bitmap.
@@ -262,11 +350,12 @@ TEST(WaveColumns, TheReducedWaveCoversThePolylinesPixelsWithOneVerticalExtentPer
         const WavePicture& pic = laid.pic;
         ASSERT_TRUE(pic.hasWave);
         const Pixels expected = OfPolylines(pic.polylines, kWidth, kHeight);
-        EXPECT_TRUE(OfRects(pic.waveRects, kWidth, kHeight) == expected)
+        const std::vector<WaveRect> rects = ReduceToPixelColumns(pic.polylines);
+        EXPECT_TRUE(OfRects(rects, kWidth, kHeight) == expected)
             << "dense " << dense << " scale " << scale << " first " << first;
         EXPECT_GT(expected.Count(), 0u);
         std::map<std::pair<int, int>, int> extents;  // (lane, x) -> vertical extents over it
-        for (const WaveRect& r : pic.waveRects) {
+        for (const WaveRect& r : rects) {
           if (r.top == r.bottom) continue;
           for (int x = r.left; x <= r.right; ++x) ++extents[{r.top / 70, x}];
         }
@@ -274,11 +363,11 @@ TEST(WaveColumns, TheReducedWaveCoversThePolylinesPixelsWithOneVerticalExtentPer
           EXPECT_EQ(n, 1) << "lane " << column.first << " x " << column.second << " scale " << scale;
         }
         const size_t lanes = static_cast<size_t>(pic.geometry.extraBands + 3);
-        EXPECT_LE(pic.waveRects.size(), lanes * static_cast<size_t>(pic.geometry.laneEnd + 1))
+        EXPECT_LE(rects.size(), lanes * static_cast<size_t>(pic.geometry.laneEnd + 1))
             << "dense " << dense << " scale " << scale;
         // Edges 96 us apart, at 500 us per 5 pixels and wider: every column holds edges.
         if (dense && scale >= 500) {
-          EXPECT_LE(pic.waveRects.size(), lanes * 3) << scale;
+          EXPECT_LE(rects.size(), lanes * 3) << scale;
         }
       }
     }

@@ -186,5 +186,55 @@ TEST(ViewLogicWave, OnAHighDensityScreenPaintsTheWaveWhereACosmeticPenDrawsItsPa
   }
 }
 
+// The view writes its pixels straight into an image it paints on when it can, and through the
+// painter otherwise (a clipped painter, a view that ends inside a device pixel, another paint
+// device): every way gives the same picture, background, wave and labels, at ratios 1, 1.5 and 2,
+// and so does the widget rendered through Qt, which paints it under a clip of its own.
+struct CapturedView {
+  explicit CapturedView(const std::vector<uint32_t>& stamps) : view(analyser) {
+    analyser.Capture().Assign(stamps.data(), static_cast<int>(stamps.size()));
+  }
+  LogicAnalyser analyser;
+  CViewLogicWave view;
+};
+
+TEST(ViewLogicWave, PaintsTheSamePixelsStraightIntoAnImageAsThroughThePainter) {
+  EnsureQApplication();
+  for (const bool dense : {true, false}) {
+    CapturedView captured(Capture(dense));
+    LogicAnalyser& analyser = captured.analyser;
+    CViewLogicWave& view = captured.view;
+    for (const QSize size : {QSize(820, 427), QSize(333, 201)}) {  // 333x201 ends inside a pixel at 1.5
+      view.resize(size);
+      analyser.SetViewSize(size.width(), size.height());
+      for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        for (const int scale : {0, 4, 8}) {
+          analyser.SetTimeScaleIndex(scale);
+          for (const int position : {0, analyser.ScrollMaximum() / 2}) {
+            analyser.ScrollTo(position);
+            auto paint = [&](bool clipped) {
+              QImage image(size * ratio, QImage::Format_RGB32);
+              image.setDevicePixelRatio(ratio);
+              image.fill(Qt::red);
+              QPainter painter(&image);
+              if (clipped) painter.setClipRect(QRect(QPoint(0, 0), size));
+              view.Draw(painter);
+              return image;
+            };
+            const QImage straight = paint(false);
+            EXPECT_TRUE(straight == paint(true)) << "dense " << dense << " " << size.width() << "x" << size.height()
+                                                 << " ratio " << ratio << " scale " << scale << " position " << position;
+            if (ratio == 1.0) {
+              QImage grabbed = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+              EXPECT_TRUE(straight == grabbed) << "grabbed, dense " << dense << " " << size.width() << "x"
+                                               << size.height() << " scale " << scale << " position " << position;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vq

@@ -113,7 +113,10 @@ bool CViewLogicWave::FindDirectTarget(QPainter& painter, qreal ratio, DirectTarg
     target.clip = image->rect();
   } else {
     if (system.rectCount() != 1) return false;
-    target.clip = system.boundingRect() & view;
+    // The system clip is the part of the widget to paint, which need not lie in the image (the
+    // widget rendered into a smaller one): the painter keeps to the image's pixels, and so does
+    // every write.
+    target.clip = system.boundingRect() & view & image->rect();
   }
   target.image = image;
   return true;

@@ -374,5 +374,142 @@ TEST(WaveColumns, TheReducedWaveCoversThePolylinesPixelsWithOneVerticalExtentPer
   }
 }
 
+// The wave's path as the plain walk lays it out, edge by edge with a division for every position
+// (the running time from the lane's first edge times 8 over the scale, truncated): the pixels it
+// covers, the edges shown and where the capture's end is drawn.
+struct PlainWalk {
+  PlainWalk(int width, int height) : pixels(width, height) {}
+  Pixels pixels;
+  int visibleEdges = 0;
+  bool endOfCapture = false;
+  WavePoint end;
+};
+
+struct ViewSize {
+  int width, height;
+};
+
+PlainWalk WalkEdgeByEdge(const std::vector<uint32_t>& stamps, int first, int scale, const WaveGeometry& g,
+                         int width, int height) {
+  PlainWalk walk(width, height);
+  const int count = static_cast<int>(stamps.size());
+  std::vector<uint64_t> running(stamps.size(), 0);
+  for (size_t i = 1; i < stamps.size(); ++i) running[i] = running[i - 1] + uint32_t(stamps[i] - stamps[i - 1]);
+  first = std::clamp(first, 0, std::max(0, count - 1));
+  if (count < 2) return walk;
+  int base = first;
+  auto pos = [&](int edge) { return static_cast<int64_t>((running[edge] - running[base]) * 8 / uint64_t(scale)); };
+  WavePoint at{55, first == 0 ? 22 : 10};
+  auto lineTo = [&](int64_t x, int y) {
+    const WavePoint to{static_cast<int>(x), y};
+    walk.pixels.Line(at, to);
+    at = to;
+  };
+  int lane = 0;
+  int64_t x = 55;
+  int y = 10;
+  int j = 1;
+  int64_t w = -1;  // the last interval's width (none yet)
+  for (; first + j < count; ++j) {
+    const int l = first + j - 1;
+    y = 10 + 70 * lane + ((j & 1) ? 25 : 0);
+    lineTo(x, y);
+    w = pos(l + 1) - pos(l);
+    if (x + w > g.laneEnd) {
+      lineTo(g.laneEnd, y);
+      x = x + w - g.laneEnd + 5;
+      ++lane;
+      y += 70;
+      at = {5, y};
+      if (x > g.laneEnd) {
+        for (int d = 10; d <= 40; d += 10) walk.pixels.Line({d, y}, {d + 5, y});
+        at = {50, y};
+        x = 55;
+        base = l + 1;
+      }
+    } else {
+      x += w;
+    }
+    lineTo(x, y);
+    if (lane > g.extraBands + 1) break;
+  }
+  walk.visibleEdges = j;
+  walk.endOfCapture = first + j >= count;
+  if (walk.endOfCapture && w == 0) {
+    // The last edge in the column of the one before: the column's extent takes in the level after
+    // it, where the capture's end is then drawn from.
+    const int after = 10 + 70 * lane + ((j & 1) ? 25 : 0);
+    lineTo(x, after);
+    y = after;
+  }
+  walk.end = {static_cast<int>(x), y};
+  return walk;
+}
+
+// The picture's positions are worked out without a division for most edges and its columns found
+// by searching forward: its wave covers the same pixels as the plain walk's, shows as many edges
+// and ends the capture at the same place, for captures of none to a million stamps, intervals of
+// a tick to the counter's whole 32-bit range, a counter that wraps, every time scale (and a few
+// others), from the capture's start to its last edges.
+TEST(WavePicture, LaysTheWaveOutWhereThePlainWalkWithADivisionPerEdgeDoes) {
+  std::mt19937 random(29);
+  auto intervals = [&random](size_t n) {
+    std::vector<uint32_t> ticks;
+    for (size_t i = 0; i < n; ++i) {
+      switch (random() % 8) {
+        case 0: ticks.push_back(0xFFFFFFFFu - random() % 3); break;  // the counter's whole range
+        case 1: ticks.push_back(random()); break;
+        case 2: ticks.push_back(1000 + random() % 100000); break;
+        case 3: ticks.push_back(60); break;
+        default: ticks.push_back(1 + random() % 4); break;  // many edges in a pixel column
+      }
+    }
+    return ticks;
+  };
+  std::vector<std::vector<uint32_t>> captures = {{}, {7}, {0xFFFFFFF0u, 0x10u}, {1, 2, 3}};
+  for (const size_t n : {40, 3000}) captures.push_back(FromIntervals(intervals(n), 0xFFFFFF00u));
+  std::vector<uint32_t> dense(1000000);  // a million stamps, mostly a few ticks apart
+  for (size_t i = 1; i < dense.size(); ++i) dense[i] = dense[i - 1] + (random() % 5000 == 0 ? random() : 1 + random() % 70);
+  captures.push_back(dense);
+  // A million intervals of the counter's whole range: a running time of 2^52 ticks at the end.
+  std::vector<uint32_t> longest(1000000);
+  for (size_t i = 1; i < longest.size(); ++i) longest[i] = longest[i - 1] - 1 - static_cast<uint32_t>(random() % 2);
+  captures.push_back(longest);
+  const CaptureDecoder decoder;  // no labels: the wave only
+  std::vector<int> scales(std::begin(kLogicTimeScales), std::end(kLogicTimeScales));
+  for (const int odd : {1, 3, 7, 9999}) scales.push_back(odd);
+  for (const std::vector<uint32_t>& stamps : captures) {
+    const int count = static_cast<int>(stamps.size());
+    StampTimeline timeline;
+    timeline.Update(stamps.data(), count);
+    for (const int scale : scales) {
+      for (const int first : {0, 2, count / 2, count - 3, count - 2, count - 1}) {
+        if (first < 0) continue;
+        for (const ViewSize view : {ViewSize{1000, 500}, ViewSize{300, 200}}) {
+          const WaveGeometry g = MakeWaveGeometry(view.width, view.height);
+          WaveParams params;
+          params.firstIndex = first;
+          params.timeScale = scale;
+          const WavePicture pic = BuildWavePicture(count, timeline, decoder, params, g);
+          const int width = view.width + 60, height = view.height + 200;
+          const PlainWalk walk = WalkEdgeByEdge(stamps, first, scale, g, width, height);
+          Pixels laid = OfPolylines(pic.polylines, width, height);
+          for (const WaveLine& d : pic.dashes) laid.Line(d.from, d.to);
+          const std::string where = "count " + std::to_string(count) + " scale " + std::to_string(scale) +
+                                    " first " + std::to_string(first) + " width " + std::to_string(view.width);
+          EXPECT_TRUE(laid == walk.pixels) << where;
+          if (!pic.hasWave) continue;
+          EXPECT_EQ(pic.visibleEdges, walk.visibleEdges) << where;
+          EXPECT_EQ(pic.endOfCapture, walk.endOfCapture) << where;
+          if (pic.endOfCapture) {
+            EXPECT_EQ(pic.endTick.from.x, walk.end.x) << where;
+            EXPECT_EQ(pic.endTick.from.y, walk.end.y) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vq

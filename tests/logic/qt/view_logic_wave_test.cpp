@@ -236,5 +236,46 @@ TEST(ViewLogicWave, PaintsTheSamePixelsStraightIntoAnImageAsThroughThePainter) {
   }
 }
 
+// The view rendered into an image smaller than itself, or shifted so that only a part of it falls
+// in the image, writes nothing outside the image: the image's rows lie in a buffer with guard
+// words after them, which stay as they were. Where the view's corner is in the image, the image
+// holds the view's pixels from there on, as the painter draws them.
+TEST(ViewLogicWave, RenderedIntoASmallerImageWritesOnlyInsideIt) {
+  EnsureQApplication();
+  CapturedView captured(Capture(true));
+  const QSize size(820, 427);
+  captured.view.resize(size);
+  captured.analyser.SetViewSize(size.width(), size.height());
+  captured.analyser.SetTimeScaleIndex(6);
+  QImage full(size, QImage::Format_RGB32);
+  {
+    QPainter painter(&full);
+    painter.setClipRect(QRect(QPoint(0, 0), size));  // through the painter
+    captured.view.Draw(painter);
+  }
+  const QSize small(200, 100);
+  for (const QPoint offset : {QPoint(0, 0), QPoint(150, 60), QPoint(-300, -200)}) {
+    const size_t imageWords = static_cast<size_t>(small.width()) * static_cast<size_t>(small.height());
+    constexpr uint32_t kGuard = 0xA5A5A5A5u;
+    std::vector<uint32_t> buffer(imageWords + (size_t{1} << 20), kGuard);
+    QImage image(reinterpret_cast<uchar*>(buffer.data()), small.width(), small.height(), small.width() * 4,
+                 QImage::Format_RGB32);
+    image.fill(Qt::red);
+    captured.view.render(&image, offset);
+    EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(imageWords), buffer.end(),
+                            [](uint32_t word) { return word == kGuard; }))
+        << "offset " << offset.x() << "," << offset.y();
+    if (offset.x() < 0 || offset.y() < 0) continue;
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QPoint from = QPoint(x, y) - offset;
+        differing += image.pixel(x, y) != (full.rect().contains(from) ? full.pixel(from) : qRgb(255, 0, 0));
+      }
+    }
+    EXPECT_EQ(differing, 0) << "offset " << offset.x() << "," << offset.y();
+  }
+}
+
 }  // namespace
 }  // namespace vq

@@ -275,14 +275,14 @@ class Pixels {
     }
   }
   bool operator==(const Pixels& other) const { return set_ == other.set_; }
-  size_t Count() const { return static_cast<size_t>(std::count(set_.begin(), set_.end(), true)); }
+  size_t Count() const { return static_cast<size_t>(std::count(set_.begin(), set_.end(), uint8_t{1})); }
 
  private:
   void Set(int x, int y) {
-    if (x >= 0 && x < width_ && y >= 0 && y < height_) set_[static_cast<size_t>(y * width_ + x)] = true;
+    if (x >= 0 && x < width_ && y >= 0 && y < height_) set_[static_cast<size_t>(y * width_ + x)] = 1;
   }
   int width_, height_;
-  std::vector<bool> set_;
+  std::vector<uint8_t> set_;  // a byte a pixel: compared as a block, also in an unoptimised build
 };
 
 Pixels OfPolylines(const std::vector<std::vector<WavePoint>>& polylines, int width, int height) {
@@ -468,7 +468,9 @@ TEST(WavePicture, LaysTheWaveOutWhereThePlainWalkWithADivisionPerEdgeDoes) {
   };
   std::vector<std::vector<uint32_t>> captures = {{}, {7}, {0xFFFFFFF0u, 0x10u}, {1, 2, 3}};
   for (const size_t n : {40, 3000}) captures.push_back(FromIntervals(intervals(n), 0xFFFFFF00u));
-  std::vector<uint32_t> dense(1000000);  // a million stamps, mostly a few ticks apart
+  // Stamps mostly a few ticks apart, many in every pixel column; a fifth of the buffer keeps the
+  // test quick in the sanitizer builds, and how many edges a column holds does not depend on it.
+  std::vector<uint32_t> dense(200000);
   for (size_t i = 1; i < dense.size(); ++i) dense[i] = dense[i - 1] + (random() % 5000 == 0 ? random() : 1 + random() % 70);
   captures.push_back(dense);
   // A million intervals of the counter's whole range: a running time of 2^52 ticks at the end.

@@ -1,7 +1,6 @@
 #include "app/console_table.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,15 +26,6 @@ constexpr bool EachConsoleHasItsOwnIdButtonAndTurn() {
 static_assert(EachConsoleHasItsOwnIdButtonAndTurn(),
               "every console needs its own ConsoleId, button number and refresh rank (0 to count - 1)");
 
-// The table's row of each id. With as many rows as ids (checked in the header) and each row's id
-// its own and below the count (above), every id has exactly one.
-constexpr std::array<int, kConsoleCount> RowsOfIds() {
-  std::array<int, kConsoleCount> rows{};
-  for (int row = 0; row < kConsoleCount; ++row) rows[static_cast<size_t>(kConsoleTable[row].id)] = row;
-  return rows;
-}
-constexpr std::array<int, kConsoleCount> kRowOfId = RowsOfIds();
-
 }  // namespace
 
 ButtonRect ButtonRectFor(const ButtonPlace& place, int width, int height) {
@@ -48,11 +38,14 @@ ButtonRect ButtonRectFor(const ButtonPlace& place, int width, int height) {
 }
 
 const ConsoleEntry& ConsoleEntryFor(ConsoleId id) {
-  const auto index = static_cast<size_t>(id);
-  // Only the end marker (or a number cast to an id) has no row: a fault of the caller, which stops
-  // here rather than open another console's window or read past the table.
-  if (index >= kRowOfId.size()) std::abort();
-  return kConsoleTable[kRowOfId[index]];
+  for (const ConsoleEntry& entry : kConsoleTable) {
+    if (entry.id == id) return entry;
+  }
+  // Every console's id has its row (checked when the table is built): only the end marker, or a
+  // number cast to an id, comes here. A fault of the caller, which stops here rather than open
+  // another console's window.
+  std::fprintf(stderr, "no console has the id %d\n", static_cast<int>(id));
+  std::abort();
 }
 
 const ConsoleEntry* ConsoleEntryForButton(int buttonId) {

@@ -25,7 +25,8 @@ TEST(ConsoleTableTest, EveryIdFindsItsOwnRow) {
 
 TEST(ConsoleTableDeathTest, TheEndMarkerIsNoConsole) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(ConsoleEntryFor(ConsoleId::kCount), "");
+  const int marker = static_cast<int>(ConsoleId::kCount);
+  EXPECT_DEATH(ConsoleEntryFor(ConsoleId::kCount), "no console has the id " + std::to_string(marker));
 }
 
 }  // namespace

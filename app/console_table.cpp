@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vq {
 
@@ -40,7 +41,11 @@ const ConsoleEntry& ConsoleEntryFor(ConsoleId id) {
   for (const ConsoleEntry& entry : kConsoleTable) {
     if (entry.id == id) return entry;
   }
-  return kConsoleTable[0];
+  // Every console's id has its row (checked when the table is built): only the end marker, or a
+  // number cast to an id, comes here. A fault of the caller, which stops here rather than open
+  // another console's window.
+  std::fprintf(stderr, "no console has the id %d\n", static_cast<int>(id));
+  std::abort();
 }
 
 const ConsoleEntry* ConsoleEntryForButton(int buttonId) {

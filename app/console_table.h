@@ -26,6 +26,9 @@ enum class ConsoleId {
   kTp20,
   kJ1939,
   kLogic,
+  // Not a console: the number of ids above. kConsoleTable has one row for each of them (checked
+  // when it is built), none for this one; a new console's id goes above it.
+  kCount,
 };
 
 struct ConsoleCaptions {
@@ -99,7 +102,10 @@ inline constexpr ConsoleEntry kConsoleTable[] = {
      {"K1 Logic Analysis-- Device( %d ) Connected", "K1 Logic Analysis -- No device Connected "}},
 };
 constexpr int kConsoleCount = static_cast<int>(std::size(kConsoleTable));
+static_assert(kConsoleCount == static_cast<int>(ConsoleId::kCount),
+              "every ConsoleId needs its row in kConsoleTable, and every row its own ConsoleId");
 
+// The row of `id`. Every id has one; asking for ConsoleId::kCount stops the program.
 const ConsoleEntry& ConsoleEntryFor(ConsoleId id);
 // nullptr when no console opens from `buttonId`.
 const ConsoleEntry* ConsoleEntryForButton(int buttonId);

@@ -1,10 +1,15 @@
-// The simulated ECU on J1850: the set-up as an exact packet list, and whole runs against the
+// The simulated ECU on J1850: the set-up as an exact packet list, whole runs against the
 // emulated J1850 tester on VPW and PWM (answers with the functional response header, the VIN in
-// five frames, a negative response).
+// five frames, a negative response), and the tester's request in the monitor with the in-frame
+// response the chip gives its header as the simulator set it up.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "app/hex_text.h"
+#include "app/trace_text.h"
 #include "simulator/ecu_setups.h"
 #include "simulator/obd_simu.h"
 #include "tests/simulator/sim_test_items.h"
@@ -97,6 +102,73 @@ TEST_P(J1850RunTest, TheTesterGetsItsAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, J1850RunTest, ::testing::Values(int(kBusJ1850Vpw), int(kBusJ1850Pwm)),
                          [](const auto& info) { return info.param == kBusJ1850Pwm ? "Pwm" : "Vpw"; });
+
+// What the monitor shows of the first request the board's tester sends once the simulator's Start
+// has set the chip up: YZZCON 20 10 20 00 10 00 00 00 and the node address 0x10 in IDBUFF[0]. The
+// PWM header 61 (K clear, Y ZZ = 001) takes entry 1, IFR type 1 from IDBUFF[0]: the chip answers
+// in frame with 10, shown after the CRC and counted in the length. The VPW header 68 has K set:
+// no in-frame response. Either way the simulator answers the request itself, not the IFR byte.
+struct InFrameCase {
+  const char* name;
+  int bus;
+  const char* mode;    // the data text's start
+  Bytes header;        // the tester's request header
+  const char* length;  // the length column
+  const char* ifr;     // what follows the CRC in the data column
+  Bytes answerHeader;
+};
+
+const InFrameCase kInFrameCases[] = {
+    {"Pwm", kBusJ1850Pwm, "PWM: ", {0x61, 0x6A, 0xF1}, "7(2)", "--IFR: 10 ", {0x41, 0x6B, 0x10}},
+    {"Vpw", kBusJ1850Vpw, "VPW: ", {0x68, 0x6A, 0xF1}, "6(2)", "", {0x48, 0x6B, 0x10}},
+};
+
+void PrintTo(const InFrameCase& c, std::ostream* out) { *out << c.name; }
+
+class J1850InFrameResponseTest : public SimBoardTest, public ::testing::WithParamInterface<InFrameCase> {};
+
+TEST_P(J1850InFrameResponseTest, TheMonitorShowsTheChipsResponseToTheRequest) {
+  const InFrameCase& c = GetParam();
+  ObdSimuLogic logic(timers_);
+  logic.OnCbnSelchangeBus(c.bus);
+  ASSERT_TRUE(logic.Start().started);
+
+  // The first request the tester sent, and the first answer the simulator sent.
+  const MessageRecord* request = nullptr;
+  const MessageRecord* answer = nullptr;
+  auto found = [&] {
+    request = answer = nullptr;
+    const TraceRingState state = LoadTraceState();
+    for (int32_t row = 0; row < state.count; ++row) {
+      const MessageRecord& record = g_TraceRecords[TraceRowToIndex(row)];
+      if (record.busType != kBusJ1850) continue;
+      const MessageRecord*& first = record.direction != 0 ? request : answer;
+      if (first == nullptr) first = &record;
+    }
+    return request != nullptr && answer != nullptr;
+  };
+  ASSERT_TRUE(WaitUntil(found));
+  StopWorker();
+
+  Bytes frame = c.header;
+  frame.insert(frame.end(), {0x01, 0x0C});
+  const uint8_t crc = J1850Crc(frame.data(), frame.size());
+  std::string data = c.mode + HexBytesText(frame);
+  data.resize(39, ' ');
+  data += "CRC:" + HexByteText(crc) + c.ifr;
+  EXPECT_EQ(FormatLengthText(*request), c.length);
+  EXPECT_EQ(FormatDataText(*request), data);
+
+  // The answer to 01 0C (engine speed), not to a request with the IFR byte taken for data.
+  Bytes expected = c.answerHeader;
+  expected.insert(expected.end(), {0x41, 0x0C, 0x1A, 0xF8});
+  expected = WithCrc(expected);
+  const size_t length = answer->data[1] & 0x0F;
+  EXPECT_EQ(Bytes(answer->data + 4, answer->data + 4 + length), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, J1850InFrameResponseTest, ::testing::ValuesIn(kInFrameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vq::test

@@ -70,6 +70,13 @@ TEST_F(J1850CanResponsesTest, J1850AnswersWithTheHeaderOfTheRequestsAddressing) 
   EXPECT_EQ(J1850Frame(0), (Bytes{0x41, 0x6B, 0x10, 0x7F, 0x22, 0x11}));
   EXPECT_EQ(g_EcuSimRspFrames[0][1], 7);
   g_SendFrameRequest = 0;
+  // With the chip's in-frame response after the CRC (IFR count 1): answered on the frame alone.
+  request = J1850Request({0x61, 0x6A, 0xF1, 0x01, 0x00});
+  request[1] |= 0x10;
+  request[10] = 0x10;  // after the CRC in byte 9
+  ASSERT_TRUE(MatchJ1850Request(request.data()));
+  EXPECT_EQ(J1850Frame(0), (Bytes{0x41, 0x6B, 0x10, 0x41, 0x00, 0xBE, 0x1F, 0xB8, 0x10}));
+  g_SendFrameRequest = 0;
 
   // Not requests: a sent frame echoed by the board, a VPW header in PWM mode, a short frame.
   for (const Bytes& other : {J1850Request({0x61, 0x6A, 0xF1, 0x01, 0x00}, 0x01),

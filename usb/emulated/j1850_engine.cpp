@@ -97,14 +97,18 @@ std::vector<uint8_t> J1850Engine::InFrameResponse(const std::vector<uint8_t>& wi
   return ifr;
 }
 
-std::optional<EventRecord> J1850Engine::ReceivedReport(const std::vector<uint8_t>& wire) const {
-  if (!Accepts(wire)) return std::nullopt;
+EventRecord J1850Engine::ReceivedRecord(const std::vector<uint8_t>& wire) const {
   bool nb = false;
   const std::vector<uint8_t> ifr = InFrameResponse(wire, nb);
   uint8_t flags = kFlagReceived | (Pwm() ? kFlagPwm : 0);
   if (IsOneByteHeader(wire)) flags |= kFlagOneByteHeader;
   if (nb && !ifr.empty()) flags |= kFlagNb;
   return J1850EventRecord(flags, wire, ifr);
+}
+
+std::optional<EventRecord> J1850Engine::ReceivedReport(const std::vector<uint8_t>& wire) const {
+  if (!Accepts(wire)) return std::nullopt;
+  return ReceivedRecord(wire);
 }
 
 }  // namespace vq::emu

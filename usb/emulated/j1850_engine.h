@@ -50,9 +50,13 @@ class J1850Engine {
   // Whether the header filter lets a frame from the bus through to the host.
   bool Accepts(const std::vector<uint8_t>& wire) const;
   // The chip's in-frame response to a frame from the bus (empty: none); `nb` gets the
-  // normalisation bit it is sent with (VPW only).
+  // normalisation bit it is sent with (VPW only). The one place that says which IFR the chip gives
+  // a header: the consoles' ECU and the simulator's tester, which both play the chip, ask it.
   std::vector<uint8_t> InFrameResponse(const std::vector<uint8_t>& wire, bool& nb) const;
-  // The report of a frame from the bus, with the chip's in-frame response; none when filtered out.
+  // The report of a frame from the bus as the chip passes it up, with its in-frame response; the
+  // header filter is not asked.
+  EventRecord ReceivedRecord(const std::vector<uint8_t>& wire) const;
+  // The same once the header filter lets the frame through; none when filtered out.
   std::optional<EventRecord> ReceivedReport(const std::vector<uint8_t>& wire) const;
 
  private:

@@ -12,8 +12,6 @@ namespace {
 constexpr uint8_t kWriteBlock = 0x54;
 constexpr uint8_t kTransmitBlock = 6;
 constexpr uint8_t kModeRegister = 0x09;  // bit 7: PWM
-constexpr uint8_t kFlagPwm = 0x01;
-constexpr uint8_t kFlagReceived = 0x80;
 
 }  // namespace
 
@@ -33,14 +31,13 @@ void J1850ObdTesterPeer::OnPacket(EmulatedBoard& board, const uint8_t* packet, s
     return;
   }
   if (!started_) return;
-  const uint8_t flags = pwm_ ? kFlagPwm : 0;
   if (length >= 20 && packet[0] == kWriteBlock && packet[1] == kTransmitBlock) {
     // The chip sends the frame record with its CRC and reports it as sent.
     EventRecord image{};
     std::copy(packet + 4, packet + 20, image.begin());
     const std::vector<uint8_t> wire = J1850Engine::WireFrame(image);
     if (wire.empty()) return;
-    onBus_.push_back(J1850EventRecord(flags, wire, {}));
+    onBus_.push_back(J1850Engine(board).SentReport(image, wire, {}));
     if (pacing_.Awaiting() && !exchanges_.empty()) {
       Exchange& exchange = exchanges_.back();
       exchange.framesGood = exchange.framesGood && J1850Crc(wire.data(), wire.size() - 1) == wire.back();
@@ -53,11 +50,11 @@ void J1850ObdTesterPeer::OnPacket(EmulatedBoard& board, const uint8_t* packet, s
   if (length < 1 || packet[0] != 0xA0) return;
   std::vector<EventRecord> report = std::move(onBus_);
   onBus_.clear();
-  if (pacing_.Poll() && next_ < requests_.size()) report.push_back(SendNext(flags));
+  if (pacing_.Poll() && next_ < requests_.size()) report.push_back(SendNext(J1850Engine(board)));
   board.QueueEventRecords(report);
 }
 
-EventRecord J1850ObdTesterPeer::SendNext(uint8_t flags) {
+EventRecord J1850ObdTesterPeer::SendNext(const J1850Engine& engine) {
   const std::vector<uint8_t>& request = requests_[next_++];
   std::vector<uint8_t> wire;
   wire.reserve(request.size() + 4);
@@ -68,7 +65,8 @@ EventRecord J1850ObdTesterPeer::SendNext(uint8_t flags) {
   wire.push_back(J1850Crc(wire.data(), wire.size()));
   exchanges_.push_back({request, {}, true});
   pacing_.Sent();
-  return J1850EventRecord(static_cast<uint8_t>(flags | kFlagReceived), wire, {});
+  // The chip passes it up with the in-frame response it gives this header.
+  return engine.ReceivedRecord(wire);
 }
 
 std::vector<J1850ObdTesterPeer::Exchange> J1850ObdTesterPeer::Exchanges() const {

@@ -1,7 +1,11 @@
 // An OBD tester on the emulated J1850 bus, for a chip set up as an ECU by the ECU simulator (its
 // peer in tests). It plays the chip's side as well: a frame record the host writes into the J1850
 // transmit buffer (block 6) goes on the bus with its CRC and comes back to the host as a sent
-// frame (kind 2, "received" clear); the tester's own requests reach the host as received frames.
+// frame (kind 2, "received" clear); the tester's own requests reach the host as received frames,
+// with the in-frame response the chip gives their header as the host set it up (J1850Engine: with
+// the simulator's set-up a PWM request 61 6A F1 gets the ID buffer's node address, a VPW request
+// 68 6A F1, K set, none). The header filter is not applied: the simulator sets it up entry by
+// entry, which the board keeps apart from the engine's tables.
 // Its clock is the host's polls: it sends its requests one at a time (functional header 68 6A F1
 // on VPW, 61 6A F1 on PWM, as the mode register 0x09 says), collects the answer frames until the
 // bus has been quiet for a few polls (in fast mode: until the answer's last frame), checks their
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "usb/emulated/emulated_board.h"
+#include "usb/emulated/j1850_engine.h"
 #include "usb/emulated/request_pacing.h"
 
 namespace vq::emu {
@@ -40,7 +45,7 @@ class J1850ObdTesterPeer : public BusPeer {
 
  private:
   // The next request as the chip reports it received (lock held).
-  EventRecord SendNext(uint8_t flags);
+  EventRecord SendNext(const J1850Engine& engine);
 
   mutable std::mutex mutex_;
   const std::vector<std::vector<uint8_t>> requests_;

@@ -1,0 +1,34 @@
+// Quotients by a fixed divisor (the waveform's time scale), as exact as a division and without one
+// for the usual numerators: a wide view works out hundreds of thousands of positions a repaint, and
+// a 64-bit division is the slowest step of each.
+#pragma once
+
+#include <cstdint>
+
+namespace vq {
+
+// Below 2^52 the product with the reciprocal is within 1 / divisor of the quotient, so truncated
+// it is the quotient or one off it, which the check puts right; from 2^52 on it divides. The
+// divisor is not 0.
+class ScaleDivider {
+ public:
+  explicit ScaleDivider(uint64_t divisor) : divisor_(divisor), reciprocal_(1.0 / static_cast<double>(divisor)) {}
+  uint64_t operator()(uint64_t n) const {
+    if (n >= (uint64_t{1} << 52)) return n / divisor_;
+    // Through signed values, which the processor converts in one step.
+    uint64_t q = static_cast<uint64_t>(
+        static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) * reciprocal_));
+    if (q * divisor_ > n) {
+      --q;
+    } else if ((q + 1) * divisor_ <= n) {
+      ++q;
+    }
+    return q;
+  }
+
+ private:
+  uint64_t divisor_;
+  double reciprocal_;
+};
+
+}  // namespace vq

@@ -7,9 +7,9 @@
 
 namespace vq {
 
-// Below 2^52 the product with the reciprocal is within 1 / divisor of the quotient, so truncated
-// it is the quotient or one off it, which the check puts right; from 2^52 on it divides. The
-// divisor is not 0.
+// Below 2^52 the product with the reciprocal is less than 1 / divisor off the exact quotient, so
+// truncated it is the quotient or one below it (one above it only from 2^52 on), which the check
+// puts right; from 2^52 on it divides. The divisor is not 0.
 class ScaleDivider {
  public:
   explicit ScaleDivider(uint64_t divisor) : divisor_(divisor), reciprocal_(1.0 / static_cast<double>(divisor)) {}

@@ -7,14 +7,15 @@
 
 namespace vq {
 
-// Below 2^52 the product with the reciprocal is less than 1 / divisor off the exact quotient, so
-// truncated it is the quotient or one below it (one above it only from 2^52 on), which the check
-// puts right; from 2^52 on it divides. The divisor is not 0.
+// Below 2^53 the numerator is exact as a double, and the two roundings (of the reciprocal and of
+// the product) put the product less than 2 / divisor off the exact quotient: truncated, it is the
+// quotient or one off it either way (one above only from 2^52 on), which the check puts right. A
+// divisor of 1 has an exact reciprocal. From 2^53 on it divides. The divisor is not 0.
 class ScaleDivider {
  public:
   explicit ScaleDivider(uint64_t divisor) : divisor_(divisor), reciprocal_(1.0 / static_cast<double>(divisor)) {}
   uint64_t operator()(uint64_t n) const {
-    if (n >= (uint64_t{1} << 52)) return n / divisor_;
+    if (n >= (uint64_t{1} << 53)) return n / divisor_;
     // Through signed values, which the processor converts in one step.
     uint64_t q = static_cast<uint64_t>(
         static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) * reciprocal_));

@@ -43,8 +43,8 @@ TEST(ScaleDivider, IsTheIntegerQuotientAtTheEdgesOfEveryDivisor) {
 
 // Below 2^52 the truncated product is the quotient or one below it: it is below it where the
 // divisor times its rounded reciprocal is just under 1 (49 is the smallest such divisor) and the
-// quotient a power of two. From 2^52 on the product can also be one above the quotient, which is
-// why it is taken only below: those numerators must come out exact too.
+// quotient a power of two. From 2^52 to 2^53 the product can also be one above the quotient: both
+// corrections are reached, and every numerator comes out exact.
 TEST(ScaleDivider, PutsRightAProductGuessOneBelowOrOneAboveTheQuotient) {
   int guessBelow = 0;
   int guessAbove = 0;

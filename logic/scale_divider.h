@@ -8,9 +8,12 @@
 namespace vq {
 
 // Below 2^53 the numerator is exact as a double, and the two roundings (of the reciprocal and of
-// the product) put the product less than 2 / divisor off the exact quotient: truncated, it is the
-// quotient or one off it either way (one above only from 2^52 on), which the check puts right. A
-// divisor of 1 has an exact reciprocal. From 2^53 on it divides. The divisor is not 0.
+// the product) put the product less than 2 / divisor off the exact quotient (less than 1 / divisor
+// below 2^52). For a divisor of 2 or more the truncated product is then the quotient or one off it
+// (one above only from 2^52 on), which the check puts right; a divisor of 1 has an exact reciprocal
+// and product. Nothing overflows: the numerator and the product are below 2^53, and a guess above
+// 0 needs a divisor of at most 2^53, so the guess (plus one) times the divisor stays below 2^55.
+// From 2^53 on it divides. The divisor is not 0.
 class ScaleDivider {
  public:
   explicit ScaleDivider(uint64_t divisor) : divisor_(divisor), reciprocal_(1.0 / static_cast<double>(divisor)) {}

@@ -329,22 +329,33 @@ std::string PartialCaseName(const ::testing::TestParamInfo<PartialCase>& info) {
 class ViewLogicWavePartialPaint : public ::testing::TestWithParam<PartialCase> {};
 
 // The screen's ratio is fixed when the application starts: at another ratio the case runs again in
-// a process started on a screen of that scale.
+// a process of its own on a screen of that scale, which runs this case alone (no shard of a sharded
+// run, no report file of the parent's) and never starts another.
+constexpr char kStartedForRatio[] = "VQ_WAVE_TEST_STARTED_FOR_RATIO";
+
 void RunOnAScreenOfRatio(int ratio) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const QString name = QStringLiteral("%1.%2").arg(test->test_suite_name(), test->name());
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const QString& variable : environment.keys()) {
+    if (variable.startsWith(QStringLiteral("GTEST_"))) environment.remove(variable);
+  }
+  environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
   environment.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::number(ratio));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  QProcess child;
+  environment.insert(QString::fromLatin1(kStartedForRatio), QString::number(ratio));
+  QProcess child;  // killed and waited for on leaving, whatever happened
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-  ASSERT_TRUE(child.waitForFinished(60000));
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("[       OK ]"))) << output.toStdString();
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + name});
+  const std::string what = "the case on a screen of ratio " + std::to_string(ratio);
+  ASSERT_TRUE(child.waitForStarted(30000)) << what << " did not start: " << child.errorString().toStdString();
+  const bool finished = child.waitForFinished(60000);
+  const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+  ASSERT_TRUE(finished) << what << " did not end within a minute; its output:\n" << output;
+  const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                      output.find("[       OK ] " + name.toStdString()) != std::string::npos;
+  EXPECT_TRUE(passed) << what << " failed (exit code " << child.exitCode() << "); its output:\n" << output;
 }
 
 TEST_P(ViewLogicWavePartialPaint, RepaintsThePartWithTheNewPictureAndLeavesTheRestAsItWas) {
@@ -352,6 +363,8 @@ TEST_P(ViewLogicWavePartialPaint, RepaintsThePartWithTheNewPictureAndLeavesTheRe
   const PartialCase c = GetParam();
   const qreal screenRatio = QGuiApplication::primaryScreen()->devicePixelRatio();
   if (screenRatio != c.ratio) {
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty(kStartedForRatio))
+        << "started for a screen of ratio " << c.ratio << ", the screen's ratio is " << screenRatio;
     if (screenRatio != 1.0) GTEST_SKIP() << "run on a screen of ratio 1";
     RunOnAScreenOfRatio(c.ratio);
     return;

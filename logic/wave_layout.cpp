@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "logic/scale_divider.h"
+
 namespace vq {
 
 namespace {
@@ -39,31 +41,6 @@ class LabelWriter {
  private:
   std::vector<WaveLabel>& out_;
   std::vector<std::pair<int, int>> rows_;  // y, right end of the last label written there
-};
-
-// Quotients by the time scale, as exact as a division and without one for the usual numerators:
-// a wide view works out hundreds of thousands of positions a repaint, and a 64-bit division is
-// the slowest step of each. Below 2^52 the product with the reciprocal is within 1 / divisor of
-// the quotient, so truncated it is the quotient or one off it, which the check puts right.
-class ScaleDivider {
- public:
-  explicit ScaleDivider(uint64_t divisor) : divisor_(divisor), reciprocal_(1.0 / static_cast<double>(divisor)) {}
-  uint64_t operator()(uint64_t n) const {
-    if (n >= (uint64_t{1} << 52)) return n / divisor_;
-    // Through signed values, which the processor converts in one step.
-    uint64_t q = static_cast<uint64_t>(
-        static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) * reciprocal_));
-    if (q * divisor_ > n) {
-      --q;
-    } else if ((q + 1) * divisor_ <= n) {
-      ++q;
-    }
-    return q;
-  }
-
- private:
-  uint64_t divisor_;
-  double reciprocal_;
 };
 
 // Collects the pixels of a polyline column by column (x never decreases): the column being

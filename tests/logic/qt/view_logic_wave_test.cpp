@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRegion>
+#include <QScreen>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logic/logic_analyser.h"
@@ -276,6 +283,147 @@ TEST(ViewLogicWave, RenderedIntoASmallerImageWritesOnlyInsideIt) {
     EXPECT_EQ(differing, 0) << "offset " << offset.x() << "," << offset.y();
   }
 }
+
+// The pixels of the window's backing store, as a painter is given them (on the offscreen platform
+// an image of the window's device pixels).
+QImage BackingStorePixels(QWidget& window) {
+  QBackingStore* store = window.backingStore();
+  store->beginPaint(QRegion());
+  QPaintDevice* device = store->paintDevice();
+  QImage pixels;
+  if (device != nullptr && device->devType() == QInternal::Image) pixels = static_cast<QImage*>(device)->copy();
+  store->endPaint();
+  return pixels.convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels where `a` and `b` differ, inside `part` and outside it.
+std::pair<int, int> Differences(const QImage& a, const QImage& b, const QRegion& part) {
+  std::pair<int, int> differing{0, 0};
+  if (a.size() != b.size()) return {-1, -1};
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) == b.pixel(x, y)) continue;
+      ++(part.contains(QPoint(x, y)) ? differing.first : differing.second);
+    }
+  }
+  return differing;
+}
+
+// A part of the view repainted after the picture changed (scrolled on) holds the new picture's
+// pixels, and every other pixel stays as the old picture left it: Qt repainting a rectangle of the
+// window into its backing store, or rendering the view into an image under a region of one
+// rectangle (both written straight) or of two (through the painter), on a screen of ratio 1 and
+// of ratio 2, into an image of the screen's ratio.
+enum class PartialWay { kRepaintIntoBackingStore, kRenderOnePart, kRenderTwoParts };
+struct PartialCase {
+  int ratio;
+  PartialWay way;
+};
+std::string Name(const PartialCase& c) {
+  const char* ways[] = {"RepaintIntoBackingStore", "RenderOnePart", "RenderTwoParts"};
+  return "Ratio" + std::to_string(c.ratio) + ways[static_cast<int>(c.way)];
+}
+void PrintTo(const PartialCase& c, std::ostream* out) { *out << Name(c); }
+std::string PartialCaseName(const ::testing::TestParamInfo<PartialCase>& info) { return Name(info.param); }
+
+class ViewLogicWavePartialPaint : public ::testing::TestWithParam<PartialCase> {};
+
+// The screen's ratio is fixed when the application starts: at another ratio the case runs again in
+// a process of its own on a screen of that scale, which runs this case alone (no shard of a sharded
+// run, no report file of the parent's) and never starts another.
+constexpr char kStartedForRatio[] = "VQ_WAVE_TEST_STARTED_FOR_RATIO";
+
+void RunOnAScreenOfRatio(int ratio) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const QString name = QStringLiteral("%1.%2").arg(test->test_suite_name(), test->name());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const QString& variable : environment.keys()) {
+    if (variable.startsWith(QStringLiteral("GTEST_"))) environment.remove(variable);
+  }
+  environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+  environment.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QString::number(ratio));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QString::fromLatin1(kStartedForRatio), QString::number(ratio));
+  QProcess child;  // killed and waited for on leaving, whatever happened
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + name});
+  const std::string what = "the case on a screen of ratio " + std::to_string(ratio);
+  ASSERT_TRUE(child.waitForStarted(30000)) << what << " did not start: " << child.errorString().toStdString();
+  const bool finished = child.waitForFinished(60000);
+  const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+  ASSERT_TRUE(finished) << what << " did not end within a minute; its output:\n" << output;
+  const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                      output.find("[       OK ] " + name.toStdString()) != std::string::npos;
+  EXPECT_TRUE(passed) << what << " failed (exit code " << child.exitCode() << "); its output:\n" << output;
+}
+
+TEST_P(ViewLogicWavePartialPaint, RepaintsThePartWithTheNewPictureAndLeavesTheRestAsItWas) {
+  EnsureQApplication();
+  const PartialCase c = GetParam();
+  const qreal screenRatio = QGuiApplication::primaryScreen()->devicePixelRatio();
+  if (screenRatio != c.ratio) {
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty(kStartedForRatio))
+        << "started for a screen of ratio " << c.ratio << ", the screen's ratio is " << screenRatio;
+    if (screenRatio != 1.0) GTEST_SKIP() << "run on a screen of ratio 1";
+    RunOnAScreenOfRatio(c.ratio);
+    return;
+  }
+  CapturedView captured(Capture(false));
+  LogicAnalyser& analyser = captured.analyser;
+  CViewLogicWave& view = captured.view;
+  const QSize size(400, 240);
+  view.resize(size);
+  analyser.SetViewSize(size.width(), size.height());
+  analyser.SetTimeScaleIndex(4);
+  const int ratio = c.ratio;
+  auto full = [&] {
+    QImage image(size * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::red);
+    QPainter painter(&image);
+    view.Draw(painter);
+    return image;
+  };
+  analyser.ScrollTo(0);
+  const QImage oldPicture = full();
+  analyser.ScrollTo(analyser.ScrollMaximum() / 3);
+  const QImage newPicture = full();
+  analyser.ScrollTo(0);
+
+  // In the view's units, and in the device pixels they cover.
+  QRegion part(137, 33, 171, 120);
+  if (c.way == PartialWay::kRenderTwoParts) part += QRect(20, 170, 300, 50);
+  QRegion devicePart;
+  for (const QRect& r : part) devicePart += QRect(r.topLeft() * ratio, r.size() * ratio);
+  const std::pair<int, int> changed = Differences(oldPicture, newPicture, devicePart);
+  ASSERT_GT(changed.first, 0);
+  ASSERT_GT(changed.second, 0);
+
+  QImage painted;
+  if (c.way == PartialWay::kRepaintIntoBackingStore) {
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.repaint();
+    ASSERT_TRUE(BackingStorePixels(view) == oldPicture);
+    analyser.ScrollTo(analyser.ScrollMaximum() / 3);
+    view.repaint(part.boundingRect());
+    painted = BackingStorePixels(view);
+  } else {
+    painted = oldPicture.copy();
+    analyser.ScrollTo(analyser.ScrollMaximum() / 3);
+    view.render(&painted, part.boundingRect().topLeft(), part);
+  }
+  EXPECT_EQ(Differences(painted, newPicture, devicePart).first, 0);
+  EXPECT_EQ(Differences(painted, oldPicture, devicePart).second, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RatiosAndWays, ViewLogicWavePartialPaint,
+    ::testing::Values(PartialCase{1, PartialWay::kRepaintIntoBackingStore}, PartialCase{1, PartialWay::kRenderOnePart},
+                      PartialCase{1, PartialWay::kRenderTwoParts}, PartialCase{2, PartialWay::kRepaintIntoBackingStore},
+                      PartialCase{2, PartialWay::kRenderOnePart}, PartialCase{2, PartialWay::kRenderTwoParts}),
+    PartialCaseName);
 
 }  // namespace
 }  // namespace vq

@@ -268,7 +268,7 @@ void AppendTraceDraft(const MessageRecord& draft) {
 bool ExchangeLoop::AppendByteFrame() {
   // The header word as it came, except its count: a header that promises more bytes than the
   // reply held counts only the bytes that arrived.
-  const uint16_t info = static_cast<uint16_t>((reply_.word & ~0x1FFu) | reply_.frameBytes);
+  const uint16_t info = KLineFrameHeader{reply_.word}.WithCount(reply_.frameBytes).word;
   const uint32_t now = timeGetTime();
   if (!hooks_.onByteFrame) {
     FillReceived(BeginTraceAppend(), now, 1, kBusUart, info, reply_.payload, reply_.frameBytes);

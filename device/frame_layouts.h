@@ -38,6 +38,8 @@ struct KLineFrameHeader {
   static KLineFrameHeader Make(uint16_t count, uint8_t initKind) {
     return KLineFrameHeader{KLineHeaderWord(count, initKind)};
   }
+  // The same word counting `count` bytes.
+  KLineFrameHeader WithCount(size_t count) const { return KLineFrameHeader{KLineHeaderWithCount(word, count)}; }
   uint16_t Count() const { return KLineHeaderCount(word); }
   // Bit 11: set when the chip's checksum check of the received frame failed.
   bool ChecksumStatus() const { return KLineHeaderChecksumFailed(word); }

@@ -74,7 +74,7 @@ std::vector<uint8_t> KLineEcuPeer::AnswerRequest(const std::vector<uint8_t>& req
   if (mode != kModeNoAddress) {
     if (pos + 2 > checksumAt) return {};
     const uint8_t target = request[1];
-    if (target != (mode == kModePhysical ? kPhysicalAddress : kFunctionalAddress)) return {};
+    if (target != (mode == kModeFunctional ? kFunctionalAddress : kPhysicalAddress)) return {};
     tester = request[2];
     pos = 3;
   }

@@ -68,7 +68,7 @@ void LinSlavePeer::ScriptChecksumError() {
 }
 
 void LinSlavePeer::InjectHeader(EmulatedBoard& board, uint8_t id) {
-  board.QueueByteFrame(static_cast<uint16_t>(kline_header::kSlaveResponse | KLineHeaderWord(1)), {id});
+  board.QueueByteFrame(KLineSlaveResponseWord(1), {id});
 }
 
 std::vector<LinSlavePeer::LinFrame> LinSlavePeer::Consumed() const {

@@ -46,6 +46,16 @@ constexpr uint16_t KLineHeaderWord(size_t count, uint8_t initKind = kInitNone,
                                (check == KLineChecksumCheck::kFailed ? kline_header::kChecksumError : 0u));
 }
 
+// LIN: the word of a frame of `count` bytes for which a slave response is requested (bit 15).
+constexpr uint16_t KLineSlaveResponseWord(size_t count) {
+  return static_cast<uint16_t>(KLineHeaderWord(count) | kline_header::kSlaveResponse);
+}
+
+// `word` with its byte count replaced by `count`, every other bit kept.
+constexpr uint16_t KLineHeaderWithCount(uint16_t word, size_t count) {
+  return static_cast<uint16_t>((word & ~kline_header::kCountMask) | (count & kline_header::kCountMask));
+}
+
 constexpr uint16_t KLineHeaderCount(uint16_t word) { return word & kline_header::kCountMask; }
 constexpr uint8_t KLineHeaderInitKind(uint16_t word) {
   return static_cast<uint8_t>((word & kline_header::kInitKindMask) >> kline_header::kInitKindShift);

@@ -193,6 +193,7 @@ void ExchangeLoop::ReleaseQueuedPacket() {
   const uint8_t busType = packet[1] & 0x0F;
   // A J1850 frame is logged when the board reports it back as an event.
   if (busType != kBusJ1850) {
+    // The packet's length word, not a frame header word: its low 9 bits count the bytes logged.
     const uint16_t length = ReadLe16(packet + 2);
     const size_t bytes = std::min<size_t>({static_cast<size_t>(length & 0x1FF), kMaxByteFrame,
                                            kPacketDataSize});

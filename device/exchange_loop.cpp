@@ -193,6 +193,7 @@ void ExchangeLoop::ReleaseQueuedPacket() {
   const uint8_t busType = packet[1] & 0x0F;
   // A J1850 frame is logged when the board reports it back as an event.
   if (busType != kBusJ1850) {
+    // The packet's length word, not a frame header word: its low 9 bits count the bytes logged.
     const uint16_t length = ReadLe16(packet + 2);
     const size_t bytes = std::min<size_t>({static_cast<size_t>(length & 0x1FF), kMaxByteFrame,
                                            kPacketDataSize});
@@ -268,7 +269,7 @@ void AppendTraceDraft(const MessageRecord& draft) {
 bool ExchangeLoop::AppendByteFrame() {
   // The header word as it came, except its count: a header that promises more bytes than the
   // reply held counts only the bytes that arrived.
-  const uint16_t info = static_cast<uint16_t>((reply_.word & ~0x1FFu) | reply_.frameBytes);
+  const uint16_t info = KLineFrameHeader{reply_.word}.WithCount(reply_.frameBytes).word;
   const uint32_t now = timeGetTime();
   if (!hooks_.onByteFrame) {
     FillReceived(BeginTraceAppend(), now, 1, kBusUart, info, reply_.payload, reply_.frameBytes);

@@ -79,7 +79,7 @@ ReplyPacket ClassifyReply(const uint8_t* reply, int bytesRead) {
     v.kind = ReplyPacket::Kind::kEmpty;
   } else if (v.flags & 0x10) {
     v.kind = ReplyPacket::Kind::kByteFrame;
-    v.frameBytes = std::min<size_t>({static_cast<size_t>(v.word & 0x1FF), kMaxByteFrame, available});
+    v.frameBytes = std::min<size_t>({static_cast<size_t>(KLineFrameHeader{v.word}.Count()), kMaxByteFrame, available});
   } else {
     v.kind = ReplyPacket::Kind::kEventRecords;
     v.recordCount = std::min<size_t>({static_cast<size_t>(v.word), kMaxEventRecordsPerReply,

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "usb/include/kline_frame_header.h"
+
 namespace vq {
 
 inline uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -28,26 +30,21 @@ constexpr size_t kMaxEventRecordsPerReply = 16;
 constexpr size_t kMaxByteFrame = 260;
 
 // ---- KLineFrameHeader -----------------------------------------------------------------------
-// bits 0-8 byte count (checksum included, at most 260); bit 11 checksum status of a received
-// frame; bits 12-14 initialisation kind; bit 15 (LIN) a slave response is requested.
-enum KLineInitKind : uint8_t {
-  kInitNone = 0,
-  kInitFast = 1,
-  kInitSlow = 2,
-  kInitUser = 3,
-  kInitEcuSeen = 7,
-};
-
+// The word's bits and KLineInitKind are the board's and the host's alike
+// (usb/include/kline_frame_header.h); this is the host's view of one word.
 struct KLineFrameHeader {
   uint16_t word = 0;
 
   static KLineFrameHeader Make(uint16_t count, uint8_t initKind) {
-    return KLineFrameHeader{static_cast<uint16_t>((count & 0x1FF) | ((initKind & 0x7) << 12))};
+    return KLineFrameHeader{KLineHeaderWord(count, initKind)};
   }
-  uint16_t Count() const { return word & 0x1FF; }
-  bool ChecksumStatus() const { return (word >> 11) & 1; }
-  uint8_t InitKind() const { return (word >> 12) & 0x7; }
-  bool SlaveResponseRequested() const { return (word >> 15) & 1; }
+  // The same word counting `count` bytes.
+  KLineFrameHeader WithCount(size_t count) const { return KLineFrameHeader{KLineHeaderWithCount(word, count)}; }
+  uint16_t Count() const { return KLineHeaderCount(word); }
+  // Bit 11: set when the chip's checksum check of the received frame failed.
+  bool ChecksumStatus() const { return KLineHeaderChecksumFailed(word); }
+  uint8_t InitKind() const { return KLineHeaderInitKind(word); }
+  bool SlaveResponseRequested() const { return KLineHeaderSlaveResponse(word); }
 };
 
 // ---- DeviceEventRecord ----------------------------------------------------------------------

@@ -105,7 +105,7 @@ RecordAction AnswerSlaveRequest(const LinSlaveRows& rows, MessageRecord& record,
   // The count grows by the row's length, within the record's bytes and the 9-bit field; it starts
   // from the bytes really received, not from what the word claims.
   const size_t count = std::min<size_t>(reply.frameBytes + kLinSlaveRowSize, kMaxByteFrame);
-  record.info = static_cast<uint16_t>((record.info & ~0x1FFu) | count);
+  record.info = KLineFrameHeader{record.info}.WithCount(count).word;
   record.direction = 0;
   return RecordAction::kAppend;
 }

@@ -19,7 +19,7 @@ namespace vq {
 constexpr size_t kLinSlaveRowCount = 8;
 constexpr size_t kLinSlaveRowSize = 8;
 // The header word of a slave response: count 8, bit 15 set.
-constexpr uint16_t kLinSlaveResponseHeader = 0x8008;
+constexpr uint16_t kLinSlaveResponseHeader = KLineSlaveResponseWord(kLinSlaveRowSize);
 
 extern const ExitTexts kLinExitTexts;
 

@@ -5,13 +5,13 @@
 #include <numeric>
 
 #include "usb/emulated/uart_peers.h"
+#include "usb/include/kline_frame_header.h"
 
 namespace vq::emu {
 
 namespace {
 
 constexpr uint8_t kCommandPoll = 0xA0;
-constexpr uint16_t kChecksumGood = 0x0800;    // KLineFrameHeader bit 11
 constexpr uint8_t kPidRequest = 0x00;
 constexpr uint8_t kPidRoadSpeed = 84;
 constexpr uint8_t kPidCoolantTemperature = 110;
@@ -21,11 +21,13 @@ uint8_t Sum(std::vector<uint8_t>::const_iterator first, std::vector<uint8_t>::co
   return static_cast<uint8_t>(std::accumulate(first, last, 0u) & 0xFF);
 }
 
-// The chip's frame check as the download set it: the last byte against the sum of the others.
-// Returns false when the check is off or fails.
-bool ChipCheckPasses(const EmulatedBoard& board, const std::vector<uint8_t>& frame) {
-  if (!ChipChecksumOn(board) || frame.size() < 2) return false;
-  return ChipChecksum(board, std::vector<uint8_t>(frame.begin(), frame.end() - 1)) == frame.back();
+// The chip's frame check as the download set it (UFRMV bit 3 on): the last byte against the
+// checksum of the others in the mode UFLENCON bit 3 chose. With the check off nothing fails.
+KLineChecksumCheck ChipCheck(const EmulatedBoard& board, const std::vector<uint8_t>& frame) {
+  if (!ChipChecksumOn(board)) return KLineChecksumCheck::kPassed;
+  const bool passes =
+      frame.size() >= 2 && ChipChecksum(board, std::vector<uint8_t>(frame.begin(), frame.end() - 1)) == frame.back();
+  return passes ? KLineChecksumCheck::kPassed : KLineChecksumCheck::kFailed;
 }
 
 uint32_t SteadyMs() {
@@ -61,14 +63,13 @@ std::vector<uint8_t> J1708NodePeer::PeriodicMessage() {
 }
 
 void J1708NodePeer::Queue(EmulatedBoard& board, const std::vector<uint8_t>& message) {
-  const uint16_t status = ChipCheckPasses(board, message) ? kChecksumGood : 0;
-  board.QueueByteFrame(static_cast<uint16_t>(status | message.size()), message);
+  board.QueueByteFrame(KLineHeaderWord(message.size(), kInitNone, ChipCheck(board, message)), message);
 }
 
 void J1708NodePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) {
   // The chip sends the header's byte count, never more than the packet held. A node takes only a
   // message whose last byte is the J1708 checksum, whatever the host's chip was set to add.
-  const size_t count = std::min<size_t>(header & 0x1FF, bytes.size());
+  const size_t count = std::min<size_t>(KLineHeaderCount(header), bytes.size());
   if (count < 2) return;
   std::vector<uint8_t> frame(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count) - 1);
   if (Message(frame).back() != bytes[count - 1]) return;

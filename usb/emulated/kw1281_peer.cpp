@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "usb/emulated/uart_peers.h"
+#include "usb/include/kline_frame_header.h"
 
 namespace vq::emu {
 
 namespace {
 
 constexpr uint8_t kEtx = 0x03;
-constexpr uint8_t kInitSlowKind = 2;
 constexpr uint8_t kBlockAck = 0x09;
 constexpr uint8_t kBlockNak = 0x0A;
 constexpr uint8_t kBlockReadIdent = 0x00;
@@ -46,12 +46,11 @@ void Kw1281EcuPeer::SendBlock(EmulatedBoard& board, const std::vector<uint8_t>& 
   block.push_back(counter_);
   block.insert(block.end(), titleAndData.begin(), titleAndData.end());
   block.push_back(kEtx);
-  board.QueueByteFrame(static_cast<uint16_t>(block.size()), block);
+  board.QueueByteFrame(KLineHeaderWord(block.size()), block);
 }
 
 void Kw1281EcuPeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) {
-  const uint8_t initKind = (header >> 12) & 0x7;
-  if (initKind == kInitSlowKind) {
+  if (KLineHeaderInitKind(header) == kInitSlow) {
     QueueSlowInitReport(board, kKeyByte1, kKeyByte2);
     linkUp_ = true;
     counter_ = 0;
@@ -62,7 +61,7 @@ void Kw1281EcuPeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std
   if (!linkUp_) return;
 
   // The chip sends the header's byte count, never more than the packet held.
-  const size_t count = std::min<size_t>(header & 0x1FF, bytes.size());
+  const size_t count = std::min<size_t>(KLineHeaderCount(header), bytes.size());
   if (count < 4 || bytes[0] != count - 1 || bytes[count - 1] != kEtx) return;
   // The tester's counter is taken as it comes: the next answer continues from it.
   counter_ = bytes[1];

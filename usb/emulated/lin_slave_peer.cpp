@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "usb/include/kline_frame_header.h"
+
 namespace vq::emu {
 
 namespace {
 
 constexpr uint8_t kIdTableTarget = 0x2F;
-constexpr uint16_t kChecksumErrorBit = 0x0800;
-constexpr uint16_t kSlaveResponseBit = 0x8000;
 constexpr size_t kFreeLength = 8;  // what the node sends for an ID without a prescribed length
 
 int Parity(unsigned bits) {
@@ -68,7 +68,7 @@ void LinSlavePeer::ScriptChecksumError() {
 }
 
 void LinSlavePeer::InjectHeader(EmulatedBoard& board, uint8_t id) {
-  board.QueueByteFrame(static_cast<uint16_t>(kSlaveResponseBit | 1), {id});
+  board.QueueByteFrame(KLineSlaveResponseWord(1), {id});
 }
 
 std::vector<LinSlavePeer::LinFrame> LinSlavePeer::Consumed() const {
@@ -96,12 +96,12 @@ uint8_t LinSlavePeer::TableEntry(const EmulatedBoard& board, uint8_t id) {
 
 void LinSlavePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) {
   // The chip sends the header's byte count, never more than the packet held.
-  const size_t count = std::min<size_t>(header & 0x1FF, bytes.size());
+  const size_t count = std::min<size_t>(KLineHeaderCount(header), bytes.size());
   if (count == 0) return;
   const uint8_t id = static_cast<uint8_t>(bytes[0] & 0x3F);
   const uint8_t entry = TableEntry(board, id);
   std::unique_lock<std::mutex> lock(mutex_);
-  if (header & kSlaveResponseBit) {
+  if (KLineHeaderSlaveResponse(header)) {
     KeepNewest(slaveResponses_, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)));
     return;
   }
@@ -118,11 +118,11 @@ void LinSlavePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std:
   answer.id = id;
   answer.data = PublishedData(id, DataLength(entry));
   answer.checksum = Checksum(Enhanced(entry), id, answer.data);
-  uint16_t status = 0;
+  KLineChecksumCheck check = KLineChecksumCheck::kPassed;
   if (checksumError_) {
     checksumError_ = false;
     answer.checksum = static_cast<uint8_t>(~answer.checksum);
-    status = kChecksumErrorBit;
+    check = KLineChecksumCheck::kFailed;
   }
   KeepNewest(answered_, answer);
   lock.unlock();
@@ -130,7 +130,7 @@ void LinSlavePeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std:
   received.front() = answer.id;
   std::copy(answer.data.begin(), answer.data.end(), received.begin() + 1);
   received.back() = answer.checksum;
-  board.QueueByteFrame(static_cast<uint16_t>(status | received.size()), received);
+  board.QueueByteFrame(KLineHeaderWord(received.size(), kInitNone, check), received);
 }
 
 }  // namespace vq::emu

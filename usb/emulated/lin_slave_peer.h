@@ -14,7 +14,7 @@
 // - A frame whose header word has bit 15 set is the host's slave response to a header from the
 //   bus (InjectHeader): kept as well.
 // - ScriptChecksumError makes the next answer carry a wrong checksum, reported with the header's
-//   checksum status bit (11) set.
+//   checksum-error bit (11) set.
 #pragma once
 
 #include <cstdint>

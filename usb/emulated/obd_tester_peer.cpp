@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "usb/include/kline_frame_header.h"
+
 namespace vq::emu {
 
 namespace {
@@ -9,7 +11,6 @@ namespace {
 constexpr uint8_t kTesterAddress = 0xF1;
 constexpr uint8_t kFunctionalAddress = 0x33;
 constexpr uint8_t kFiveBaudAddress = 0x33;
-constexpr uint8_t kEcuInitSeen = 7;  // KLineFrameHeader initialisation kind
 constexpr uint8_t kSyncByte = 0x55;
 constexpr uint8_t kModeIso9141 = 0xC3;
 constexpr uint8_t kModeIso14230 = 0xC1;
@@ -23,9 +24,8 @@ uint8_t Sum(const std::vector<uint8_t>& bytes, size_t count) {
   return sum;
 }
 
-uint16_t ReceivedHeader(size_t count, uint8_t initKind) {
-  return static_cast<uint16_t>((count & 0x1FF) | (initKind << 12));  // bit 11 clear: checksum good
-}
+// The tester's frames are well formed: the chip's check passes them.
+uint16_t ReceivedHeader(size_t count, uint8_t initKind) { return KLineHeaderWord(count, initKind); }
 
 }  // namespace
 
@@ -102,11 +102,11 @@ void ObdTesterPeer::Tick(EmulatedBoard& board) {
     if (block.size() < 6) return;  // no ECU set-up: nothing answers the tester
     if (link_ == Link::kIso14230Fast) {
       // The wake-up pattern (low for the set-up's time, then high as long), then StartCommunication.
-      board.QueueByteFrame(ReceivedHeader(1, kEcuInitSeen), {block[3]});
+      board.QueueByteFrame(ReceivedHeader(1, kInitEcuSeen), {block[3]});
       initialised_ = true;
       const std::vector<uint8_t> start = RequestFrame(link_, {0x81});
       exchanges_.push_back({{0x81}, {}, true});
-      board.QueueByteFrame(ReceivedHeader(start.size(), 0), start);
+      board.QueueByteFrame(ReceivedHeader(start.size(), kInitNone), start);
       pacing_.Sent();
       return;
     }
@@ -114,7 +114,7 @@ void ObdTesterPeer::Tick(EmulatedBoard& board) {
     started_ = block[1] == kFiveBaudAddress;
     if (!started_) return;
     keyBytes_ = {block[4], block[5]};
-    board.QueueByteFrame(ReceivedHeader(3, kEcuInitSeen), {kSyncByte, block[4], block[5]});
+    board.QueueByteFrame(ReceivedHeader(3, kInitEcuSeen), {kSyncByte, block[4], block[5]});
     initialised_ = true;
     return;
   }
@@ -126,14 +126,14 @@ void ObdTesterPeer::SendNext(EmulatedBoard& board) {
   const std::vector<uint8_t>& data = requests_[next_++];
   const std::vector<uint8_t> frame = RequestFrame(link_, data);
   exchanges_.push_back({data, {}, true});
-  board.QueueByteFrame(ReceivedHeader(frame.size(), 0), frame);
+  board.QueueByteFrame(ReceivedHeader(frame.size(), kInitNone), frame);
   pacing_.Sent();
 }
 
 void ObdTesterPeer::OnFrameSent(EmulatedBoard&, uint16_t header, const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!pacing_.Awaiting() || exchanges_.empty()) return;
-  const size_t count = std::min<size_t>(header & 0x1FF, bytes.size());
+  const size_t count = std::min<size_t>(KLineHeaderCount(header), bytes.size());
   std::vector<uint8_t> frame(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
   Exchange& exchange = exchanges_.back();
   bool good = count >= 4 && Sum(frame, count - 1) == frame[count - 1];

@@ -3,15 +3,16 @@
 #include <algorithm>
 
 #include "usb/emulated/uart_peers.h"
+#include "usb/include/kline_frame_header.h"
 
 namespace vq::emu {
 
 void SciPeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) {
-  const size_t count = std::min<size_t>(header & 0x1FF, bytes.size());
+  const size_t count = std::min<size_t>(KLineHeaderCount(header), bytes.size());
   if (count == 0) return;
   std::vector<uint8_t> answer(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
   answer[0] = static_cast<uint8_t>(answer[0] + 0x40);
-  board.QueueByteFrame(static_cast<uint16_t>(answer.size()), answer);
+  board.QueueByteFrame(KLineHeaderWord(answer.size()), answer);
 }
 
 }  // namespace vq::emu

@@ -50,9 +50,10 @@ class Kw1281EcuPeer : public BusPeer {
 // An SAE J1708 node with MID 0x80 (engine). It sends one message every second (road speed PID 84
 // and engine speed PID 190), timed by the host's polls, and answers a request (PID 0 followed by
 // the requested PID) for a PID it knows (84, 110, 190). Messages both ways end in the J1708
-// checksum, the two's complement of the byte sum: a request without it is not taken. The received
-// frame's checksum bit says whether the chip's own check, as the download set it (UFRMV bit 3 on,
-// UFLENCON bit 3 the mode), agrees.
+// checksum, the two's complement of the byte sum: a request without it is not taken. The chip
+// checks the node's messages as the download set it (UFRMV bit 3 on, UFLENCON bit 3 the mode): a
+// message fails that check, and arrives with the header's checksum-error bit (11) set, only while
+// the check is on with the plain byte sum chosen.
 class J1708NodePeer : public BusPeer {
  public:
   using Clock = std::function<uint32_t()>;  // milliseconds
@@ -80,18 +81,25 @@ class J1708NodePeer : public BusPeer {
   uint32_t lastSentMs_ = 0;
 };
 
-// An ISO 9141-2 ECU for the user-frame console: a 5-baud initialisation gets the chip's report with
-// key bytes 08 08; a request 68 6A F1 [service][data] is answered 48 6B 10 [service + 0x40][data]
-// (unknown PIDs of service 01 get no answer, unknown services 7F [service] 11). Whether a frame
-// ends in a checksum, and which, follows what the download set on the board: UFRMV bit 3 on, the
-// checksum closes the request (checked) and the answer; UFLENCON bit 3 makes it the two's
-// complement of the byte sum.
+// An ISO 9141-2 ECU for the user-frame console, with the physical address 0x10 that the default
+// K-line ECU (kline_peer.h) has too: a 5-baud initialisation gets the chip's report with key bytes
+// 08 08; a request 68 6A F1 [service][data] is answered 48 6B 10 [service + 0x40][data]: mode 01
+// with the value of the PID (PidValue; unknown PIDs get no answer), tester present 3E with 7E,
+// unknown services 7F [service] 11. Whether a frame ends in a checksum, and which, follows what
+// the download set on the board: UFRMV bit 3 on, the checksum closes the request (checked) and the
+// answer; UFLENCON bit 3 makes it the two's complement of the byte sum. The answer's checksum is
+// the one the chip checks for, so it arrives with the header's checksum-error bit (11) clear.
 class Iso9141EcuPeer : public BusPeer {
  public:
+  static constexpr uint8_t kEcuAddress = 0x10;
+
   void OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) override;
 
   // The answer's bytes without checksum to a request's bytes without checksum; empty: none.
   static std::vector<uint8_t> AnswerRequest(const std::vector<uint8_t>& request);
+  // The value of a mode 01 PID, the bytes after 41 PID in an answer; empty for a PID the board's
+  // K-line ECUs (this one and KLineEcuPeer) do not know.
+  static std::vector<uint8_t> PidValue(uint8_t pid);
 };
 
 // An SCI node: every frame comes back with its first byte + 0x40.

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "usb/emulated/uart_peers.h"
+#include "usb/include/kline_frame_header.h"
 
 namespace vq::emu {
 
@@ -17,7 +18,6 @@ constexpr uint8_t kRegUflencon = 0x2F;
 constexpr uint8_t kTwosComplementSum = 0x08;  // UFLENCON bit 3
 constexpr uint8_t kRegBaudBlock = 0x2A;
 constexpr uint16_t kDefaultBrg = 239;
-constexpr uint8_t kInitSlowKind = 2;
 }  // namespace
 
 uint16_t BoardBrg(const EmulatedBoard& board) {
@@ -32,7 +32,7 @@ std::vector<uint8_t> SlowInitReport(const EmulatedBoard& board, uint8_t keyByte1
 
 void QueueSlowInitReport(EmulatedBoard& board, uint8_t keyByte1, uint8_t keyByte2) {
   const std::vector<uint8_t> report = SlowInitReport(board, keyByte1, keyByte2);
-  board.QueueByteFrame(static_cast<uint16_t>((kInitSlowKind << 12) | report.size()), report);
+  board.QueueByteFrame(KLineHeaderWord(report.size(), kInitSlow), report);
 }
 
 bool ChipChecksumOn(const EmulatedBoard& board) { return board.Register(kRegUfrmv) & kChecksumByteOn; }

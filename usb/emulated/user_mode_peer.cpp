@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "usb/emulated/uart_peers.h"
+#include "usb/include/kline_frame_header.h"
 
 namespace vq::emu {
 
 namespace {
 
-constexpr uint8_t kInitSlowKind = 2;
-constexpr uint16_t kChecksumGood = 0x0800;    // KLineFrameHeader bit 11
 constexpr uint8_t kResponseOffset = 0x40;
 constexpr uint8_t kNegativeResponse = 0x7F;
 constexpr uint8_t kServiceNotSupported = 0x11;
@@ -18,21 +17,25 @@ constexpr uint8_t kServiceTesterPresent = 0x3E;
 
 }  // namespace
 
+std::vector<uint8_t> Iso9141EcuPeer::PidValue(uint8_t pid) {
+  switch (pid) {
+    case 0x00: return {0xBE, 0x1F, 0xB8, 0x13};  // PIDs supported 01-20
+    case 0x05: return {0x7B};                    // coolant 83 degrees C
+    case 0x0C: return {0x1A, 0xF8};              // 1726 rpm
+    case 0x0D: return {0x32};                    // 50 km/h
+    default: return {};
+  }
+}
+
 std::vector<uint8_t> Iso9141EcuPeer::AnswerRequest(const std::vector<uint8_t>& request) {
   if (request.size() < 4 || request[0] != 0x68 || request[1] != 0x6A || request[2] != 0xF1) return {};
   const uint8_t service = request[3];
-  std::vector<uint8_t> answer{0x48, 0x6B, 0x10};
+  std::vector<uint8_t> answer{0x48, 0x6B, kEcuAddress};
   if (service == kServiceCurrentData) {
     if (request.size() < 5) return {};
     const uint8_t pid = request[4];
-    std::vector<uint8_t> value;
-    switch (pid) {
-      case 0x00: value = {0xBE, 0x1F, 0xB8, 0x13}; break;  // PIDs supported 01-20
-      case 0x05: value = {0x7B}; break;                    // coolant 83 degrees C
-      case 0x0C: value = {0x1A, 0xF8}; break;              // 1726 rpm
-      case 0x0D: value = {0x32}; break;                    // 50 km/h
-      default: return {};
-    }
+    const std::vector<uint8_t> value = PidValue(pid);
+    if (value.empty()) return {};
     answer.push_back(static_cast<uint8_t>(service + kResponseOffset));
     answer.push_back(pid);
     answer.insert(answer.end(), value.begin(), value.end());
@@ -45,10 +48,10 @@ std::vector<uint8_t> Iso9141EcuPeer::AnswerRequest(const std::vector<uint8_t>& r
 }
 
 void Iso9141EcuPeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const std::vector<uint8_t>& bytes) {
-  if (((header >> 12) & 0x7) == kInitSlowKind) {
+  if (KLineHeaderInitKind(header) == kInitSlow) {
     QueueSlowInitReport(board, 0x08, 0x08);
   }
-  const size_t count = std::min<size_t>(header & 0x1FF, bytes.size());
+  const size_t count = std::min<size_t>(KLineHeaderCount(header), bytes.size());
   std::vector<uint8_t> request(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
   const bool withChecksum = ChipChecksumOn(board);
   if (withChecksum) {
@@ -59,12 +62,9 @@ void Iso9141EcuPeer::OnFrameSent(EmulatedBoard& board, uint16_t header, const st
   }
   std::vector<uint8_t> answer = AnswerRequest(request);
   if (answer.empty()) return;
-  uint16_t status = 0;
-  if (withChecksum) {
-    answer.push_back(ChipChecksum(board, answer));
-    status = kChecksumGood;
-  }
-  board.QueueByteFrame(static_cast<uint16_t>(status | answer.size()), answer);
+  // Closed with the checksum the chip checks for, the answer passes that check.
+  if (withChecksum) answer.push_back(ChipChecksum(board, answer));
+  board.QueueByteFrame(KLineHeaderWord(answer.size()), answer);
 }
 
 }  // namespace vq::emu

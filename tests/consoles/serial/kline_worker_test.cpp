@@ -1,15 +1,25 @@
 // The K-line workers against the emulated board: the initialisation bytes of their sent records,
-// the KW1281 block counter, and the texts with which each ends a run.
+// the KW1281 block counter, the texts with which each ends a run, and the answers of the board's
+// nodes as each console's own Start and Send put them in the monitor.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/console_ui.h"
+#include "app/trace_text.h"
 #include "consoles/serial/iso14230_console.h"
+#include "consoles/serial/j1708_console.h"
 #include "consoles/serial/kline_worker.h"
+#include "consoles/serial/kw1281_console.h"
+#include "consoles/serial/sci_console.h"
+#include "consoles/serial/user_mode_console.h"
 #include "tests/support/exchange_loop_fixture.h"
+#include "usb/emulated/default_peers.h"
 
 namespace vq::test {
 namespace {
@@ -190,6 +200,97 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"KLineRegisterWrite", Worker::kKLine, Fault::kRegisterWrite, "Device Write Error!"},
         ExitCase{"KLineRegisterRead", Worker::kKLine, Fault::kRegisterRead, "Device Read Error!"}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// ---- The board's answers in the monitor ------------------------------------------------------
+
+// One console on the emulated board's default bus, set up as the user would, started with its own
+// Start and asked with its own button; the monitor's texts of what comes back. The status column
+// shows " CS:" and header bit 11 of a received frame: 0 when the emulated chip's checksum check
+// passed it (every right answer), 1 only when that check failed.
+struct BoardAnswerCase {
+  const char* name;
+  std::function<std::unique_ptr<ConsoleLogic>(ConsoleTimers&)> make;
+  std::vector<std::pair<int, std::string>> texts;  // typed before Start
+  std::vector<std::pair<int, int>> selections;     // chosen before the texts
+  int button;                                      // pressed once running; 0: the node speaks first
+  std::string answer;                              // the answer's data text in the monitor
+  std::string status;                              // and its status text
+};
+
+void PrintTo(const BoardAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+template <typename Console>
+std::unique_ptr<ConsoleLogic> Make(ConsoleTimers& timers) {
+  return std::make_unique<Console>(timers);
+}
+
+class BoardAnswerTest : public ExchangeLoopTest, public ::testing::WithParamInterface<BoardAnswerCase> {
+ protected:
+  void SetUp() override {
+    ExchangeLoopTest::SetUp();
+    board().SetPeer(emu::MakeDefaultPeer());
+    g_DeviceConnected.store(1);  // what Connect leaves for the consoles' Start
+  }
+  void TearDown() override {
+    if (console_) console_->Stop();
+    g_DeviceConnected.store(0);
+    ExchangeLoopTest::TearDown();
+  }
+  // The first received record whose data text is `data`, once the worker has logged it.
+  static const MessageRecord* WaitForReceived(const std::string& data) {
+    for (int waited = 0; waited <= kWaitMs; waited += 2) {
+      const int32_t count = g_TraceCount.load();
+      for (int32_t row = 0; row < count; ++row) {
+        const MessageRecord& record = g_TraceRecords[TraceRowToIndex(row)];
+        if (record.direction != 0 && FormatDataText(record) == data) return &record;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return nullptr;
+  }
+
+  FakeConsoleTimers timers_;
+  std::unique_ptr<ConsoleLogic> console_;
+};
+
+TEST_P(BoardAnswerTest, TheMonitorShowsTheAnswerWithTheChipsChecksumCheck) {
+  const BoardAnswerCase& c = GetParam();
+  console_ = c.make(timers_);
+  for (const auto& [id, index] : c.selections) console_->OnSelectionChanged(id, index);
+  for (const auto& [id, text] : c.texts) console_->OnTextChanged(id, text);
+  ASSERT_TRUE(console_->Start().started);
+  if (c.button != 0) console_->OnButton(c.button);
+  const MessageRecord* answer = WaitForReceived(c.answer);
+  ASSERT_NE(answer, nullptr) << "no answer " << c.answer;
+  EXPECT_EQ(FormatStatusText(*answer), c.status);
+  EXPECT_TRUE(boxes_->Calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KLineConsoles, BoardAnswerTest,
+    ::testing::Values(
+        // The default frame with its fast initialisation: StartCommunication, answered physically
+        // from the ECU's address 0x10.
+        BoardAnswerCase{"Iso14230StartCommunication", Make<Iso14230Console>, {}, {}, iso14230_ids::kSendWithInit,
+                        "83 F1 10 C1 EF 8F C3 ", " CS:0"},
+        BoardAnswerCase{"Iso14230EngineSpeed", Make<Iso14230Console>, {{iso14230_ids::kData, "01 0C"}}, {},
+                        console_buttons::kSend, "84 F1 10 41 0C 1A F8 E4 ", " CS:0"},
+        // The CARB header: an ISO 9141-2 request, answered with the ISO 9141-2 header.
+        BoardAnswerCase{"Iso14230Carb", Make<Iso14230Console>,
+                        {{iso14230_ids::kTarget, "6A"}, {iso14230_ids::kData, "01 0C"}},
+                        {{iso14230_ids::kFrameType, 1}}, console_buttons::kSend, "48 6B 10 41 0C 1A F8 22 ", " CS:0"},
+        BoardAnswerCase{"J1708Periodic", Make<J1708Console>, {}, {}, 0, "80 54 64 BE 20 1C CE ", " CS:0"},
+        BoardAnswerCase{"J1708Request", Make<J1708Console>, {{j1708_ids::kData, "00 54"}}, {}, console_buttons::kSend,
+                        "80 54 64 C8 ", " CS:0"},
+        // The chip checks for the plain byte sum where the node closes with the J1708 checksum.
+        BoardAnswerCase{"J1708OtherChecksumMode", Make<J1708Console>, {}, {{j1708_ids::kCsm, 0}}, 0,
+                        "80 54 64 BE 20 1C CE ", " CS:1"},
+        BoardAnswerCase{"UserModeAfter5Baud", Make<UserModeConsole>, {}, {}, user_mode_ids::kSendWithInit,
+                        "48 6B 10 41 00 BE 1F B8 13 AC ", " CS:0"},
+        BoardAnswerCase{"Kw1281Initialization", Make<Kw1281Console>, {}, {}, kw1281_ids::kInitialization,
+                        "0F 01 F6 56 51 32 36 34 30 2D 45 4D 55 20 20 03 ", " CS:0"},
+        BoardAnswerCase{"Sci", Make<SciConsole>, {}, {}, console_buttons::kSend, "51 22 33 44 55 ", " CS:0"}),
+    [](const ::testing::TestParamInfo<BoardAnswerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vq::test

@@ -443,18 +443,25 @@ TEST_F(EmulatedBoardTest, WaitForWriteSeesAPacketFromAnotherThread) {
 
 uint8_t Sum(const Bytes& bytes) { return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u)); }
 
-TEST(KLineEcuPeer, AnswersWellFormedRequests) {
+// The ECU answers from its physical address 0x10 to the tester, with a format byte of physical
+// addressing whatever the request used, and mode 01 with the PID's value.
+TEST(KLineEcuPeer, AnswersWellFormedRequestsAsAnEcuDoes) {
   struct Case {
     const char* name;
     Bytes request;  // without its checksum
     Bytes answer;   // without its checksum
   } cases[] = {
-      {"start communication", {0xC1, 0x33, 0xF1, 0x81}, {0xC3, 0xF1, 0x33, 0xC1, 0xEF, 0x8F}},
+      {"functional start communication", {0xC1, 0x33, 0xF1, 0x81}, {0x83, 0xF1, 0x10, 0xC1, 0xEF, 0x8F}},
       {"physical", {0x82, 0x10, 0xF1, 0x21, 0x01}, {0x82, 0xF1, 0x10, 0x61, 0x01}},
+      {"another tester's address", {0xC1, 0x33, 0xF5, 0x3E}, {0x81, 0xF5, 0x10, 0x7E}},
       {"no address", {0x02, 0x21, 0x01}, {0x02, 0x61, 0x01}},
       {"length byte", {0x80, 0x10, 0xF1, 0x02, 0x21, 0x01}, {0x80, 0xF1, 0x10, 0x02, 0x61, 0x01}},
-      {"length byte, start", {0xC0, 0x33, 0xF1, 0x01, 0x81}, {0xC0, 0xF1, 0x33, 0x03, 0xC1, 0xEF, 0x8F}},
-      {"CARB", {0x68, 0x6A, 0xF1, 0x01, 0x00}, {0x48, 0xF1, 0x6A, 0x41, 0x00}},
+      {"length byte, functional start", {0xC0, 0x33, 0xF1, 0x01, 0x81}, {0x80, 0xF1, 0x10, 0x03, 0xC1, 0xEF, 0x8F}},
+      {"engine speed", {0xC2, 0x33, 0xF1, 0x01, 0x0C}, {0x84, 0xF1, 0x10, 0x41, 0x0C, 0x1A, 0xF8}},
+      {"supported PIDs, physical", {0x82, 0x10, 0xF1, 0x01, 0x00}, {0x86, 0xF1, 0x10, 0x41, 0x00, 0xBE, 0x1F, 0xB8, 0x13}},
+      {"ISO 9141-2 engine speed", {0x68, 0x6A, 0xF1, 0x01, 0x0C}, {0x48, 0x6B, 0x10, 0x41, 0x0C, 0x1A, 0xF8}},
+      {"ISO 9141-2 tester present", {0x68, 0x6A, 0xF1, 0x3E}, {0x48, 0x6B, 0x10, 0x7E}},
+      {"ISO 9141-2 unknown service", {0x68, 0x6A, 0xF1, 0x22}, {0x48, 0x6B, 0x10, 0x7F, 0x22, 0x11}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -464,12 +471,16 @@ TEST(KLineEcuPeer, AnswersWellFormedRequests) {
     expected.push_back(Sum(expected));
     EXPECT_EQ(KLineEcuPeer::AnswerRequest(request), expected);
   }
-  // The start-communication answer of the default frame, checksum included.
+  // The start-communication answer of the ISO 14230 console's default frame, checksum included.
   EXPECT_EQ(KLineEcuPeer::AnswerRequest({0xC1, 0x33, 0xF1, 0x81, 0x66}),
-            (Bytes{0xC3, 0xF1, 0x33, 0xC1, 0xEF, 0x8F, 0x26}));
+            (Bytes{0x83, 0xF1, 0x10, 0xC1, 0xEF, 0x8F, 0xC3}));
 }
 
-TEST(KLineEcuPeer, IgnoresFramesItCannotParse) {
+TEST(KLineEcuPeer, LeavesUnansweredWhatItCannotParseOrIsNotAskedFor) {
+  const auto closed = [](Bytes frame) {
+    frame.push_back(Sum(frame));
+    return frame;
+  };
   const Bytes cases[] = {
       {},
       {0x00},
@@ -478,8 +489,17 @@ TEST(KLineEcuPeer, IgnoresFramesItCannotParse) {
       {0xC0, 0x33, 0xF1, 0x00, 0xE4},        // length byte 0
       {0x80, 0x10, 0x90},                    // addresses but no length byte
       {0xC0, 0x33, 0xF1, 0xE4},              // no data
+      closed({0x82, 0x11, 0xF1, 0x21, 0x01}),  // physical, to another ECU
+      closed({0x81, 0x33, 0xF1, 0x81}),        // physical, to the functional address
+      closed({0xC1, 0x10, 0xF1, 0x81}),        // functional, to the physical address
+      closed({0xC2, 0x33, 0xF1, 0x01, 0x42}),  // a PID the ECU does not know
+      closed({0xC1, 0x33, 0xF1, 0x01}),        // mode 01 without a PID
+      closed({0x68, 0x6A, 0xF0, 0x01, 0x0C}),  // CARB format, not the ISO 9141-2 request header
   };
-  for (const Bytes& frame : cases) EXPECT_TRUE(KLineEcuPeer::AnswerRequest(frame).empty());
+  for (const Bytes& frame : cases) {
+    SCOPED_TRACE(::testing::PrintToString(frame));
+    EXPECT_TRUE(KLineEcuPeer::AnswerRequest(frame).empty());
+  }
 }
 
 TEST_F(EmulatedBoardTest, ResetBoardsHandsEveryBoardAFreshPeerOfItsFactory) {
@@ -504,11 +524,12 @@ TEST_F(EmulatedBoardTest, DefaultPeerAnswersInitialisationsOnTheBus) {
   ResetBoards(MakeDefaultPeer);
   OpenPipes();
   const Bytes request = {0xC1, 0x33, 0xF1, 0x81, 0x66};
-  const Bytes answer = {0xC3, 0xF1, 0x33, 0xC1, 0xEF, 0x8F, 0x26};
-  // 5-baud initialisation: the report, then the answer.
+  const Bytes answer = {0x83, 0xF1, 0x10, 0xC1, 0xEF, 0x8F, 0xC3};
+  // 5-baud initialisation: the report, then the answer, whose checksum the chip's check passes
+  // (header bit 11 clear).
   ASSERT_TRUE(Write(Concat({0x57, 0x3F, 0x07, 0x00, 0x05, 0x20}, request)));
   EXPECT_EQ(Poll().bytes, Concat(Head(0x10, 0x2007), {0x00, 0x00, 0xEF, 0x00, 0x00, 0x08, 0x08}));
-  EXPECT_EQ(Poll().bytes, Concat(Head(0x10, 0x0807), answer));
+  EXPECT_EQ(Poll().bytes, Concat(Head(0x10, 0x0007), answer));
   EXPECT_EQ(Poll().bytes, Head(0x00, 0));
   // 5-baud initialisation alone.
   ASSERT_TRUE(Write({0x57, 0x3F, 0x02, 0x00, 0x00, 0x20}));
@@ -516,7 +537,7 @@ TEST_F(EmulatedBoardTest, DefaultPeerAnswersInitialisationsOnTheBus) {
   EXPECT_EQ(Poll().bytes, Head(0x00, 0));
   // Fast initialisation with StartCommunication.
   ASSERT_TRUE(Write(Concat({0x57, 0x3F, 0x07, 0x00, 0x05, 0x10}, request)));
-  EXPECT_EQ(Poll().bytes, Concat(Head(0x10, 0x0807), answer));
+  EXPECT_EQ(Poll().bytes, Concat(Head(0x10, 0x0007), answer));
   // A silent bus answers nothing.
   Board().SetPeer(nullptr);
   ASSERT_TRUE(Write(Concat({0x57, 0x3F, 0x07, 0x00, 0x05, 0x20}, request)));

@@ -194,7 +194,8 @@ TEST_F(J1708PeerTest, SendsItsMessageOncePerSecondOnThePolls) {
   const Bytes message = J1708NodePeer::PeriodicMessage();
   EXPECT_EQ(message[0], 0x80);
   EXPECT_EQ(Sum(message), 0) << "the J1708 checksum makes the whole message sum to 0";
-  const Frame expected{static_cast<uint16_t>(0x0800 | message.size()), message};
+  // The chip's check (ENCS, two's complement) passes it: header bit 11 clear.
+  const Frame expected{static_cast<uint16_t>(message.size()), message};
 
   EXPECT_EQ(Drain(), std::vector<Frame>{expected});  // the first poll brings one at once
   now_ += 999;
@@ -227,17 +228,19 @@ TEST_F(J1708PeerTest, AnswersRequestsForKnownParametersWithAGoodChecksum) {
     std::vector<Frame> expected;
     if (!c.answer.empty()) {
       const Bytes message = WithChecksum(c.answer);
-      expected.push_back(Frame{static_cast<uint16_t>(0x0800 | message.size()), message});
+      expected.push_back(Frame{static_cast<uint16_t>(message.size()), message});
     }
     EXPECT_EQ(Drain(), expected);
   }
 }
 
-TEST_F(J1708PeerTest, TheChecksumBitFollowsTheChipsOwnCheck) {
+// Header bit 11 is set only when the chip's own check of the node's message fails: the check on
+// with the plain byte sum where the node closes with the J1708 two's complement.
+TEST_F(J1708PeerTest, TheChecksumErrorBitFollowsTheChipsOwnCheck) {
   struct Case {
     uint8_t ufrmv, uflencon;
-    bool good;
-  } cases[] = {{0x08, 0x08, true}, {0x08, 0x00, false}, {0x00, 0x08, false}};
+    bool checksumError;
+  } cases[] = {{0x08, 0x08, false}, {0x08, 0x00, true}, {0x00, 0x08, false}, {0x00, 0x00, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.ufrmv) << " " << int(c.uflencon));
     SetRegister(0x2E, c.ufrmv);
@@ -245,12 +248,13 @@ TEST_F(J1708PeerTest, TheChecksumBitFollowsTheChipsOwnCheck) {
     now_ += 1000;
     const std::vector<Frame> frames = Drain();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ((frames[0].header & 0x0800) != 0, c.good);
+    EXPECT_EQ((frames[0].header & 0x0800) != 0, c.checksumError);
   }
 }
 
 // ---- ISO 9141 in user-frame mode ----------------------------------------------------------
 
+// Every answer is closed with the checksum the chip checks for, so its header's bit 11 is clear.
 TEST_F(UartPeersTest, Iso9141EcuAnswersWithTheChecksumTheChipWasSetTo) {
   Board().SetPeer(std::make_shared<Iso9141EcuPeer>());
   const Bytes request{0x68, 0x6A, 0xF1, 0x01, 0x00};
@@ -261,12 +265,13 @@ TEST_F(UartPeersTest, Iso9141EcuAnswersWithTheChecksumTheChipWasSetTo) {
     Bytes sent;
     std::vector<Frame> expected;
   } cases[] = {
-      {"byte sum", 0x08, 0x00, {0x68, 0x6A, 0xF1, 0x01, 0x00, 0xC4}, {{0x080A, {0x48, 0x6B, 0x10, 0x41, 0x00, 0xBE, 0x1F, 0xB8, 0x13, Sum(answer)}}}},
+      {"byte sum", 0x08, 0x00, {0x68, 0x6A, 0xF1, 0x01, 0x00, 0xC4}, {{0x000A, {0x48, 0x6B, 0x10, 0x41, 0x00, 0xBE, 0x1F, 0xB8, 0x13, Sum(answer)}}}},
       {"two's complement", 0x08, 0x08, {0x68, 0x6A, 0xF1, 0x01, 0x00, 0x3C},
-       {{0x080A, {0x48, 0x6B, 0x10, 0x41, 0x00, 0xBE, 0x1F, 0xB8, 0x13, static_cast<uint8_t>(0x100 - Sum(answer))}}}},
+       {{0x000A, {0x48, 0x6B, 0x10, 0x41, 0x00, 0xBE, 0x1F, 0xB8, 0x13, static_cast<uint8_t>(0x100 - Sum(answer))}}}},
       {"no checksum byte", 0x00, 0x00, request, {{0x0009, answer}}},
       {"wrong checksum", 0x08, 0x00, {0x68, 0x6A, 0xF1, 0x01, 0x00, 0xC5}, {}},
       {"sum sent where two's complement is set", 0x08, 0x08, {0x68, 0x6A, 0xF1, 0x01, 0x00, 0xC4}, {}},
+      {"engine speed", 0x00, 0x00, {0x68, 0x6A, 0xF1, 0x01, 0x0C}, {{0x0007, {0x48, 0x6B, 0x10, 0x41, 0x0C, 0x1A, 0xF8}}}},
       {"tester present", 0x00, 0x00, {0x68, 0x6A, 0xF1, 0x3E}, {{0x0004, {0x48, 0x6B, 0x10, 0x7E}}}},
       {"unknown service", 0x00, 0x00, {0x68, 0x6A, 0xF1, 0x22}, {{0x0006, {0x48, 0x6B, 0x10, 0x7F, 0x22, 0x11}}}},
       {"unsupported PID", 0x00, 0x00, {0x68, 0x6A, 0xF1, 0x01, 0x42}, {}},

@@ -199,6 +199,7 @@ TEST_F(Dialog14230Test, RunSendMonitorStopAndSave) {
   EXPECT_EQ(Main().List()->item(0, 6)->foreground().color(), QColor(255, 0, 0));
   EXPECT_EQ(Row(1)[1], "IN");
   EXPECT_EQ(Row(1)[6], answerText);
+  EXPECT_EQ(Row(1)[7], " CS:0") << "the chip's checksum check passes the ECU's answer";
   EXPECT_NE(Main().List()->item(1, 6)->foreground().color(), QColor(255, 0, 0));
 
   // Each Send restarts the tester-present period.

@@ -3,7 +3,9 @@
 #   install: `cmake --install --strip` into a temporary prefix, then build/uninstall.cmake;
 #   package: `cpack -G DEB`, its control fields and lintian's verdict, and the package unpacked
 #            into a temporary folder; without a maintainer that mail can reach, cpack refuses;
-#   without-libusb: the sources configured with VQ_WITH_LIBUSB=OFF install and package nothing.
+#   without-libusb: the sources configured with VQ_WITH_LIBUSB=OFF install and package nothing;
+#   maintainer-default: a first configure takes the package's maintainer from DEBFULLNAME and
+#            DEBEMAIL, as Debian's packaging tools do.
 # Either way the tree holds exactly the program in its own folder with bin/ linking to it, the
 # real boards' USB library (the one over libusb) and Obd2DeFault.DAT beside it, all stripped, the
 # udev rule, a desktop entry that validates and the manual page; the package adds its copyright
@@ -12,7 +14,7 @@
 # window; it is then ended.
 # Usage: installed_program.sh install <cmake> | package <cpack>, then
 #        <build dir> <bindir> <program dir> <datadir> <mandir> (the last four relative to the prefix)
-#        installed_program.sh without-libusb <cmake> <source dir>
+#        installed_program.sh without-libusb | maintainer-default <cmake> <source dir>
 set -uo pipefail
 mode="$1" tool="$2"
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,6 +43,29 @@ if [ "$mode" = without-libusb ]; then
     fail "without-libusb: cmake --install put files in place: $(find "$tmp/prefix" ! -type d)"
   fi
   [ ! -e "$tmp/build/CPackConfig.cmake" ] || fail "without-libusb: cpack can still make a package"
+  exit "$failures"
+fi
+
+if [ "$mode" = maintainer-default ]; then
+  source="$3"
+  # maintainer_configured <build>: the maintainer the configure gave cpack.
+  maintainer_configured() {
+    sed -n 's/^set(CPACK_DEBIAN_PACKAGE_MAINTAINER "\(.*\)")$/\1/p' "$1/CPackConfig.cmake"
+  }
+  DEBFULLNAME="Pat Packager" DEBEMAIL=pat@vq2640-devkit.test \
+    "$tool" -S "$source" -B "$tmp/named" -DVQ_WITH_BENCH=OFF >"$tmp/configure" 2>&1 ||
+    { cat "$tmp/configure" >&2; exit 1; }
+  got=$(maintainer_configured "$tmp/named")
+  [ "$got" = "Pat Packager <pat@vq2640-devkit.test>" ] ||
+    fail "maintainer-default: DEBFULLNAME and DEBEMAIL gave the maintainer '$got'"
+  grep -q 'Debian package maintainer: Pat Packager <pat@vq2640-devkit.test>' "$tmp/configure" ||
+    fail "maintainer-default: the configure does not name the maintainer"
+  env -u DEBFULLNAME -u DEBEMAIL "$tool" -S "$source" -B "$tmp/unnamed" -DVQ_WITH_BENCH=OFF \
+    >"$tmp/configure" 2>&1 || { cat "$tmp/configure" >&2; exit 1; }
+  got=$(maintainer_configured "$tmp/unnamed")
+  [ -z "$got" ] || fail "maintainer-default: without DEBEMAIL the maintainer is '$got', not unset"
+  grep -q 'Debian package: no maintainer is set.*VQ_PACKAGE_MAINTAINER' "$tmp/configure" ||
+    fail "maintainer-default: the configure does not say that the package needs a maintainer"
   exit "$failures"
 fi
 
@@ -201,7 +226,7 @@ case "$mode" in
     ;;
   *)
     echo "usage: $0 install <cmake> | package <cpack>, <build dir> <bindir> <program dir> <datadir> <mandir>" >&2
-    echo "       $0 without-libusb <cmake> <source dir>" >&2
+    echo "       $0 without-libusb | maintainer-default <cmake> <source dir>" >&2
     exit 2
     ;;
 esac

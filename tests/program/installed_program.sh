@@ -209,7 +209,7 @@ case "$mode" in
       [ ! -e "$tmp/control/$script" ] || fail "package: has a $script: $(cat "$tmp/control/$script")"
     done
     # lintian's errors and warnings (tags of the kinds info, pedantic and experimental are advice).
-    if ! lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$tmp/lintian" 2>&1; then
+    if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1; then
       fail "package: lintian finds errors or warnings:"
       grep -v 'running with root privileges' "$tmp/lintian" >&2
     fi

@@ -3,10 +3,10 @@
 # job count. clang's sanitizer and libFuzzer runtimes (libclang-rt-dev) are only recommended by
 # clang, so they are listed too. The install tests make the Debian package (dpkg-shlibdeps from
 # dpkg-dev, and file, which CPack runs to find its programs) and validate the desktop entry
-# (desktop-file-utils).
+# (desktop-file-utils) and check the package with lintian.
 VQ_PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libusb-1.0-0-dev fonts-wqy-zenhei umockdev libumockdev-dev clang
-  libclang-rt-dev dpkg-dev file desktop-file-utils"
+  libclang-rt-dev dpkg-dev file desktop-file-utils lintian"
 
 # Installs the named packages that are missing (without the ones they only recommend); not as
 # root, it prints the line that installs them and exits.

@@ -26,7 +26,7 @@ files+=("$(command -v umockdev-wrapper)")
 for dir in /usr/lib/*-linux-gnu /usr/lib; do
   [ -e "$dir/libumockdev-preload.so.0" ] && files+=("$(readlink -f "$dir/libumockdev-preload.so.0")")
 done
-for tool in dpkg-shlibdeps file desktop-file-validate readelf; do
+for tool in dpkg-shlibdeps file desktop-file-validate readelf lintian; do
   files+=("$(command -v "$tool")")
 done
 

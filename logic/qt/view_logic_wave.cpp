@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+#include <unordered_map>
 
 #include "logic/logic_analyser.h"
 
@@ -127,37 +131,162 @@ bool CViewLogicWave::PrepareBackground(const DirectTarget& target, qreal ratio, 
   // painter's fill leaves as it was.
   const QSizeF exact = QSizeF(size()) * ratio;
   const QSize devicePixels(qCeil(exact.width()), qCeil(exact.height()));
-  if (exact != QSizeF(devicePixels)) return false;
+  if (exact != QSizeF(devicePixels) || devicePixels.isEmpty()) return false;
   BackgroundRows& b = background_;
   if (b.size == devicePixels && b.ratio == ratio && b.format == target.image->format() && b.laneEnd == laneEnd) {
-    return true;
-  }
-  // Drawn once by the painter, kept as its distinct rows: black ones, the bands' and those the
-  // grid's dots and dashes cross at each phase of their patterns, a few dozen in all.
-  QImage full(devicePixels, target.image->format());
-  full.setDevicePixelRatio(ratio);
-  {
-    QPainter painter(&full);
-    DrawBackground(painter, laneEnd);
-  }
-  const size_t rowBytes = static_cast<size_t>(devicePixels.width()) * sizeof(QRgb);
-  std::vector<int> distinct;  // a row of `full` for each distinct row
-  b.rowOf.assign(static_cast<size_t>(devicePixels.height()), 0);
-  for (int y = 0; y < devicePixels.height(); ++y) {
-    auto same = std::find_if(distinct.begin(), distinct.end(), [&](int other) {
-      return std::memcmp(full.constScanLine(other), full.constScanLine(y), rowBytes) == 0;
-    });
-    b.rowOf[static_cast<size_t>(y)] = static_cast<int>(same - distinct.begin());
-    if (same == distinct.end()) distinct.push_back(y);
-  }
-  b.rows = QImage(devicePixels.width(), static_cast<int>(distinct.size()), full.format());
-  for (size_t i = 0; i < distinct.size(); ++i) {
-    std::memcpy(b.rows.scanLine(static_cast<int>(i)), full.constScanLine(distinct[i]), rowBytes);
+    return b.valid;
   }
   b.size = devicePixels;
   b.ratio = ratio;
-  b.format = full.format();
+  b.format = target.image->format();
   b.laneEnd = laneEnd;
+  b.valid = FindBackgroundRows(ratio, laneEnd);
+  if (!b.valid) {
+    b.rows = QImage();
+    b.rowOf.clear();
+  }
+  return b.valid;
+}
+
+bool CViewLogicWave::FindBackgroundRows(qreal ratio, int laneEnd) {
+  // The background is black with vertical lines (dotted at 5 and at the lanes' end, dashed every 50
+  // pixels) under horizontal bands that reach from 4 to the right edge: away from its two ends and
+  // the lanes' end, a device column is either a plain one or a dashed line, and every dashed line
+  // has the same pattern from top to bottom. So the painter draws only the columns where anything
+  // else can be (a few dozen, all rows of them, in a narrow strip) and one plain and one dashed
+  // column among them; one row of the whole width, where the dashes show, tells the columns in
+  // between apart. A device row is then known by its pixels in the strip, and the distinct ones (a
+  // few dozen) are composed from it, without drawing the view's whole size (33 MB at 3840x2160).
+  BackgroundRows& b = background_;
+  const int width = b.size.width();
+  const int height = b.size.height();
+  const QImage::Format format = b.format;
+  auto device = [ratio](int x) { return static_cast<int>(std::floor(x * ratio)); };
+  // The columns drawn: [first, end) ranges, sorted and joined.
+  std::vector<std::pair<int, int>> windows;
+  const int plainColumn = device(30);
+  const int dashedFrom = device(55) - 2;  // the first dashed line is in [dashedFrom, dashedEnd)
+  const int dashedEnd = device(56) + 2;
+  if (width <= device(62) + 8) {
+    windows.emplace_back(0, width);  // a narrow view: all of it
+  } else {
+    for (const auto& [from, end] : std::initializer_list<std::pair<int, int>>{
+             {0, device(6) + 3}, {plainColumn, plainColumn + 1}, {dashedFrom, dashedEnd},
+             {device(laneEnd) - 2, device(laneEnd + 2) + 2}, {width - device(2) - 3, width}}) {
+      const int first = std::clamp(from, 0, width);
+      const int last = std::clamp(end, 0, width);
+      if (first < last) windows.emplace_back(first, last);
+    }
+    std::sort(windows.begin(), windows.end());
+    size_t joined = 0;
+    for (size_t i = 1; i < windows.size(); ++i) {
+      if (windows[i].first <= windows[joined].second) {
+        windows[joined].second = std::max(windows[joined].second, windows[i].second);
+      } else {
+        windows[++joined] = windows[i];
+      }
+    }
+    windows.resize(joined + 1);
+  }
+  // The strip: the windows side by side, each drawn by a painter on its part of the strip with the
+  // view's transformation moved by whole device pixels, so that every line falls on the pixels it
+  // has in the whole view.
+  std::vector<int> stripOf(static_cast<size_t>(width), -1);  // a column's place in the strip
+  int stripWidth = 0;
+  for (const auto& [first, end] : windows) {
+    for (int x = first; x < end; ++x) stripOf[static_cast<size_t>(x)] = stripWidth + x - first;
+    stripWidth += end - first;
+  }
+  QImage strip(stripWidth, height, format);
+  for (size_t i = 0, at = 0; i < windows.size(); ++i) {
+    const auto [first, end] = windows[i];
+    QImage part(strip.bits() + at * sizeof(QRgb), end - first, height, strip.bytesPerLine(), format);
+    QPainter painter(&part);
+    painter.setTransform(QTransform(ratio, 0, 0, ratio, -first, 0));
+    DrawBackground(painter, laneEnd);
+    at += static_cast<size_t>(end - first);
+  }
+  auto stripPixel = [&strip](int y, int at) { return reinterpret_cast<const QRgb*>(strip.constScanLine(y))[at]; };
+
+  // The columns between the windows: plain or dashed, told apart on the first row where a dashed
+  // line differs from a plain column, drawn across the whole width with the rows above it.
+  std::vector<int> dashedColumns;
+  const bool covered = windows.size() == 1 && windows[0] == std::make_pair(0, width);
+  int plainAt = -1, dashedAt = -1;
+  if (!covered) {
+    plainAt = stripOf[static_cast<size_t>(plainColumn)];
+    auto column = [&](int at) {
+      for (int y = 0; y < height; ++y) {
+        if (stripPixel(y, at) != stripPixel(y, plainAt)) return y;
+      }
+      return height;
+    };
+    int shownFrom = height;  // the first row where the dashed line shows
+    for (int x = std::max(0, dashedFrom); x < std::min(width, dashedEnd); ++x) {
+      const int y = column(stripOf[static_cast<size_t>(x)]);
+      if (y == height) continue;
+      if (dashedAt >= 0) return false;  // two columns unlike a plain one: not the expected grid
+      dashedAt = stripOf[static_cast<size_t>(x)];
+      shownFrom = y;
+    }
+    if (dashedAt >= 0) {
+      QImage top(width, shownFrom + 1, format);
+      {
+        QPainter painter(&top);
+        painter.setTransform(QTransform(ratio, 0, 0, ratio, 0, 0));
+        DrawBackground(painter, laneEnd);
+      }
+      for (int y = 0; y <= shownFrom; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(top.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+          const int at = stripOf[static_cast<size_t>(x)];
+          if (at >= 0) {
+            if (line[x] != stripPixel(y, at)) return false;  // the strip is not the view's
+          } else if (line[x] == stripPixel(y, plainAt)) {
+            continue;
+          } else if (y == shownFrom && line[x] == stripPixel(y, dashedAt)) {
+            dashedColumns.push_back(x);
+          } else {
+            return false;
+          }
+        }
+      }
+    }
+  }
+
+  // The distinct rows of the strip, and from each the whole row.
+  const size_t stripBytes = static_cast<size_t>(stripWidth) * sizeof(QRgb);
+  std::vector<int> distinct;  // a row of the strip for each distinct row
+  std::unordered_multimap<size_t, int> byHash;  // a strip row's hash, the distinct row
+  b.rowOf.assign(static_cast<size_t>(height), 0);
+  for (int y = 0; y < height; ++y) {
+    const auto* bytes = reinterpret_cast<const char*>(strip.constScanLine(y));
+    const size_t hash = std::hash<std::string_view>()(std::string_view(bytes, stripBytes));
+    int found = -1;
+    for (auto [at, last] = byHash.equal_range(hash); at != last; ++at) {
+      if (std::memcmp(strip.constScanLine(distinct[static_cast<size_t>(at->second)]), bytes, stripBytes) == 0) {
+        found = at->second;
+        break;
+      }
+    }
+    if (found < 0) {
+      found = static_cast<int>(distinct.size());
+      distinct.push_back(y);
+      byHash.emplace(hash, found);
+    }
+    b.rowOf[static_cast<size_t>(y)] = found;
+  }
+  b.rows = QImage(width, static_cast<int>(distinct.size()), format);
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    const int y = distinct[i];
+    auto* row = reinterpret_cast<QRgb*>(b.rows.scanLine(static_cast<int>(i)));
+    if (plainAt >= 0) std::fill(row, row + width, stripPixel(y, plainAt));
+    for (const int x : dashedColumns) row[x] = stripPixel(y, dashedAt);
+    for (const auto& [first, end] : windows) {
+      std::memcpy(row + first, strip.constScanLine(y) + static_cast<size_t>(stripOf[static_cast<size_t>(first)]) * sizeof(QRgb),
+                  static_cast<size_t>(end - first) * sizeof(QRgb));
+    }
+  }
   return true;
 }
 

@@ -53,9 +53,12 @@ class CViewLogicWave : public QWidget {
   bool FindDirectTarget(class QPainter& painter, qreal ratio, DirectTarget& target);
   // The black, the grid and the bands.
   void DrawBackground(class QPainter& painter, int laneEnd);
-  // The background's rows kept for this size, ratio and pixel format (drawn when any of them
-  // changed). False when the view does not end on whole device pixels.
+  // The background's rows kept for this size, ratio and pixel format (found again when any of
+  // them changed). False when the view does not end on whole device pixels, or its rows could not
+  // be told from a strip of it (then the painter draws the background).
   bool PrepareBackground(const DirectTarget& target, qreal ratio, int laneEnd);
+  // The distinct rows of background_'s size, ratio and format, and the one each device row is.
+  bool FindBackgroundRows(qreal ratio, int laneEnd);
   // The kept rows copied into the target after those already copied, through `last`.
   void CopyBackgroundRows(DirectTarget& target, int last);
   // The wave's pixel rectangles, written straight into the target when there is one (copying the
@@ -69,6 +72,7 @@ class CViewLogicWave : public QWidget {
     qreal ratio = 0;
     QImage::Format format = QImage::Format_Invalid;
     int laneEnd = 0;
+    bool valid = false;  // the rows below are those of the size, ratio, format and lane end above
     QImage rows;
     std::vector<int> rowOf;
   };

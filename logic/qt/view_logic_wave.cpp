@@ -38,19 +38,16 @@ void CopyRow(uchar* to, const uchar* from, size_t bytes) {
   }
 }
 
-// Writes `pixel` over the rectangles (device pixels, moved by `offset`) inside `clip`, row by row
-// of each; a one-pixel-wide rectangle (a column's vertical extent) a store per row. `beforeRows`
-// is called with each rectangle's last row before its pixels are written.
-template <typename BeforeRows>
-void FillRects(uchar* bits, qsizetype bytesPerLine, const std::vector<WaveRect>& rects, QPoint offset,
-               const QRect& clip, QRgb pixel, BeforeRows beforeRows) {
+// Writes `pixel` over the rectangles (device pixels) inside `clip`, row by row of each; a
+// one-pixel-wide rectangle (a column's vertical extent) a store per row.
+void FillRects(uchar* bits, qsizetype bytesPerLine, const std::vector<WaveRect>& rects, const QRect& clip,
+               QRgb pixel) {
   for (const WaveRect& r : rects) {
-    const int left = std::max(r.left + offset.x(), clip.left());
-    const int right = std::min(r.right + offset.x(), clip.right());
-    const int top = std::max(r.top + offset.y(), clip.top());
-    const int bottom = std::min(r.bottom + offset.y(), clip.bottom());
+    const int left = std::max(r.left, clip.left());
+    const int right = std::min(r.right, clip.right());
+    const int top = std::max(r.top, clip.top());
+    const int bottom = std::min(r.bottom, clip.bottom());
     if (left > right || top > bottom) continue;
-    beforeRows(bottom);
     uchar* row = bits + top * bytesPerLine;
     if (left == right) {
       for (int y = top; y <= bottom; ++y, row += bytesPerLine) reinterpret_cast<QRgb*>(row)[left] = pixel;
@@ -345,10 +342,7 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
         if (right - left > span.second - span.first) span = {left, right};
       }
     }
-    FillRects(target->image->bits(), target->image->bytesPerLine(), waveRects_, target->offset, target->clip,
-              pixel, [this, target](int last) {
-                if (target->copiedThrough < last) CopyBackgroundRows(*target, last);
-              });
+    WriteWaveRows(*target, pixel);
     return;
   }
   const QSize devicePixels(qCeil(width() * ratio), qCeil(height() * ratio));
@@ -382,7 +376,7 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
     rowUsed[static_cast<size_t>(y)] = true;
     std::memset(bits + y * bytesPerLine, 0, static_cast<size_t>(bytesPerLine));
   }
-  FillRects(bits, bytesPerLine, waveRects_, QPoint(0, 0), layerRect, pixel, [](int) {});
+  FillRects(bits, bytesPerLine, waveRects_, layerRect, pixel);
   for (int y = 0; y < height;) {
     if (!rowUsed[static_cast<size_t>(y)]) {
       ++y;
@@ -393,6 +387,95 @@ void CViewLogicWave::DrawWave(QPainter& painter, const WavePicture& pic, const Q
     const QRectF band(0, y, width, end - y + 1);  // in the layer's pixels
     painter.drawImage(QRectF(band.topLeft() / ratio, band.size() / ratio), waveLayer_, band);
     y = end + 1;
+  }
+}
+
+void CViewLogicWave::WriteWaveRows(DirectTarget& target, QRgb pixel) {
+  // Row by row down the target: each row's background is copied and then the pixels of every
+  // rectangle across it written, while the row is in the processor's cache, one store after
+  // another along it. (Rectangle by rectangle, a dense capture's one-pixel-wide columns would
+  // store one pixel per row each, a cache line per store.)
+  const QRect& clip = target.clip;
+  if (clip.isEmpty()) return;
+  // The rectangles inside the clip, in the target's pixels, ordered by their first row.
+  waveClipped_.clear();
+  waveStart_.assign(static_cast<size_t>(clip.height()) + 1, 0);
+  for (const WaveRect& r : waveRects_) {
+    WaveRect c;
+    c.left = std::max(r.left + target.offset.x(), clip.left());
+    c.right = std::min(r.right + target.offset.x(), clip.right());
+    c.top = std::max(r.top + target.offset.y(), clip.top());
+    c.bottom = std::min(r.bottom + target.offset.y(), clip.bottom());
+    if (c.left > c.right || c.top > c.bottom) continue;
+    waveClipped_.push_back(c);
+    ++waveStart_[static_cast<size_t>(c.top - clip.top()) + 1];
+  }
+  for (size_t i = 1; i < waveStart_.size(); ++i) waveStart_[i] += waveStart_[i - 1];
+  waveOrder_.resize(waveClipped_.size());
+  for (size_t i = 0; i < waveClipped_.size(); ++i) {
+    waveOrder_[static_cast<size_t>(waveStart_[static_cast<size_t>(waveClipped_[i].top - clip.top())]++)] =
+        static_cast<int>(i);
+  }
+  waveActive_.clear();
+  // A row whose background is the same kept row as one written before, and which the same
+  // rectangles cross, is that row again: copied whole from it (most rows of a lane full of edges).
+  // For each kept row: the set of rectangles (a number that changes with it) and the row written.
+  const bool composing = target.copiedThrough < clip.bottom();
+  composedRows_.assign(composing ? static_cast<size_t>(background_.rows.height()) : 0, {-1, 0});
+  int generation = 0;
+  int leaving = std::numeric_limits<int>::max();  // the first row that is some active one's last
+  uchar* const bits = target.image->bits();
+  const qsizetype bytesPerLine = target.image->bytesPerLine();
+  const size_t clipBytes = static_cast<size_t>(clip.width()) * sizeof(QRgb);
+  size_t next = 0;  // the next rectangle in waveOrder_ to become active
+  for (int y = clip.top(); y <= clip.bottom(); ++y) {
+    if (waveActive_.empty()) {
+      if (next == waveOrder_.size()) break;
+      y = waveClipped_[static_cast<size_t>(waveOrder_[next])].top;  // the next row any rectangle is on
+    }
+    if (next < waveOrder_.size() && waveClipped_[static_cast<size_t>(waveOrder_[next])].top == y) {
+      ++generation;
+      do {
+        leaving = std::min(leaving, waveClipped_[static_cast<size_t>(waveOrder_[next])].bottom);
+        waveActive_.push_back(waveOrder_[next++]);
+      } while (next < waveOrder_.size() && waveClipped_[static_cast<size_t>(waveOrder_[next])].top == y);
+    }
+    auto* line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+    bool write = true;
+    if (target.copiedThrough < y) {
+      std::pair<int, int>& same = composedRows_[static_cast<size_t>(background_.rowOf[static_cast<size_t>(y - target.offset.y())])];
+      if (same.first == generation) {
+        CopyBackgroundRows(target, y - 1);
+        std::memcpy(line + clip.left(), bits + same.second * bytesPerLine + clip.left() * static_cast<qsizetype>(sizeof(QRgb)),
+                    clipBytes);
+        target.copiedThrough = y;
+        write = false;
+      } else {
+        CopyBackgroundRows(target, y);
+        same = {generation, y};
+      }
+    }
+    if (!write && y < leaving) continue;  // the same rectangles on the next row
+    size_t kept = 0;
+    leaving = std::numeric_limits<int>::max();
+    for (const int i : waveActive_) {
+      const WaveRect& r = waveClipped_[static_cast<size_t>(i)];
+      if (write) {
+        if (r.left == r.right) {
+          line[r.left] = pixel;
+        } else {
+          std::fill(line + r.left, line + r.right + 1, pixel);
+        }
+      }
+      if (r.bottom > y) {
+        waveActive_[kept++] = i;
+        leaving = std::min(leaving, r.bottom);
+      }
+    }
+    if (kept != waveActive_.size()) {
+      waveActive_.resize(kept);
+      ++generation;
+    }
   }
 }
 

@@ -65,6 +65,8 @@ class CViewLogicWave : public QWidget {
   // kept background's rows first as it reaches them, when they are kept), or else into a layer
   // that is then drawn in one go.
   void DrawWave(class QPainter& painter, const WavePicture& pic, const QColor& color, DirectTarget* target);
+  // The wave's rectangles written straight into the target, row by row.
+  void WriteWaveRows(DirectTarget& target, QRgb pixel);
 
   // The background's distinct rows, and for each device row the one it is.
   struct BackgroundRows {
@@ -85,6 +87,14 @@ class CViewLogicWave : public QWidget {
   // widest of its rectangles across it (left > right: none), which the background's copy leaves
   // out as they are written next. Empty otherwise.
   std::vector<std::pair<int, int>> waveCover_;
+  // The storage WriteWaveRows reuses: the rectangles clipped to the target, their order by first
+  // row (waveStart_: where each row's begin), those across the row being written, and for each
+  // kept background row the rows written from it (see WriteWaveRows).
+  std::vector<WaveRect> waveClipped_;
+  std::vector<int> waveStart_;
+  std::vector<int> waveOrder_;
+  std::vector<int> waveActive_;
+  std::vector<std::pair<int, int>> composedRows_;
   QFont labelFont_;   // the font the kept label texts were laid out in
   std::map<std::string, QStaticText> labelTexts_;
 };

@@ -28,15 +28,10 @@ QPen CosmeticPen(const QColor& color, Qt::PenStyle style = Qt::SolidLine) {
   return pen;
 }
 
-// memcpy in blocks of 4 KiB: the C library copies a longer block (a 4K row is 15 KiB) with a
-// string instruction that on some processors is much slower than its vector loop for shorter
-// ones, measured at half a millisecond a 3840x2160 repaint.
-void CopyRow(uchar* to, const uchar* from, size_t bytes) {
-  constexpr size_t kBlock = 4096;
-  for (size_t done = 0; done < bytes; done += kBlock) {
-    std::memcpy(to + done, from + done, std::min(kBlock, bytes - done));
-  }
-}
+// One row, by the C library's memcpy, which picks the copy its processor does fastest (a call
+// per row: a copy of a size the compiler knows is bounded would be inlined as a string
+// instruction, about 15 % slower for a 3840x2160 image here).
+void CopyRow(uchar* to, const uchar* from, size_t bytes) { std::memcpy(to, from, bytes); }
 
 // Writes `pixel` over the rectangles (device pixels) inside `clip`, row by row of each; a
 // one-pixel-wide rectangle (a column's vertical extent) a store per row.

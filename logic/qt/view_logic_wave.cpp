@@ -541,22 +541,109 @@ void CViewLogicWave::Draw(QPainter& painter) {
   // are laid out once and kept while the font stays the same.
   painter.setPen(Qt::white);
   constexpr size_t kKeptLabelTexts = 2048;  // gaps of many lengths must not grow it for ever
-  if (labelFont_ != painter.font() || labelTexts_.size() > kKeptLabelTexts) {
+  // Written straight at a whole ratio, where every label's corner is on a whole device pixel.
+  const bool blitLabels = direct && ratio == std::floor(ratio);
+  const QImage::Format format = blitLabels ? target.image->format() : spriteFormat_;
+  if (labelFont_ != painter.font() || labelTexts_.size() > kKeptLabelTexts ||
+      (blitLabels && (spriteRatio_ != ratio || spriteFormat_ != format))) {
     labelFont_ = painter.font();
     labelTexts_.clear();
+    spriteRatio_ = ratio;
+    spriteFormat_ = format;
   }
   const int ascent = painter.fontMetrics().ascent();
+  const std::string* lastText = nullptr;  // neighbouring labels often have the same text
+  LabelText* text = nullptr;
   for (const WaveLabel& label : pic.labels) {
     if (label.y > bottom || label.y + ascent < 0) continue;
-    auto text = labelTexts_.find(label.text);
-    if (text == labelTexts_.end()) {
-      QStaticText laidOut(QString::fromStdString(label.text));
-      laidOut.setTextFormat(Qt::PlainText);
-      laidOut.prepare(QTransform(), painter.font());
-      text = labelTexts_.emplace(label.text, laidOut).first;
+    if (lastText == nullptr || *lastText != label.text) {
+      auto found = labelTexts_.find(label.text);
+      if (found == labelTexts_.end()) {
+        QStaticText laidOut(QString::fromStdString(label.text));
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), painter.font());
+        found = labelTexts_.emplace(label.text, LabelText{laidOut, {}}).first;
+      }
+      lastText = &found->first;
+      text = &found->second;
     }
-    painter.drawStaticText(label.x, label.y, text->second);
+    if (blitLabels && BlitLabel(target, ratio, label, *text)) continue;
+    painter.drawStaticText(label.x, label.y, text->laidOut);
   }
+}
+
+QImage CViewLogicWave::DrawLabelOn(const QStaticText& text, QRgb background, qreal ratio) const {
+  const QSize box = (text.size().toSize() + QSize(2 * kLabelMargin, 2 * kLabelMargin)) * ratio;
+  QImage image(box, spriteFormat_);
+  image.setDevicePixelRatio(ratio);
+  image.fill(background);
+  QPainter painter(&image);
+  painter.setPen(Qt::white);
+  painter.drawStaticText(kLabelMargin, kLabelMargin, text);
+  return image;
+}
+
+bool CViewLogicWave::BlitLabel(DirectTarget& target, qreal ratio, const WaveLabel& label, LabelText& text) {
+  // A text's pixels as the painter writes them depend only on the pixel they are written over and
+  // on how much of it the glyphs cover: so the text is drawn once on black, which shows every pixel
+  // it covers at all, and once on each other colour found under those pixels, and a label takes
+  // each of its pixels from the drawing on the colour under it. A device pixel's offset from the
+  // label's corner is the same wherever the corner is on a whole device pixel.
+  constexpr size_t kKeptBackgrounds = 64;  // text over text blends into many colours
+  LabelSprite& sprite = text.sprite;
+  const int margin = static_cast<int>(kLabelMargin * ratio);
+  if (!sprite.drawn) {
+    sprite.drawn = true;
+    const QRgb black = qRgb(0, 0, 0);
+    const QImage onBlack = DrawLabelOn(text.laidOut, black, ratio);
+    sprite.usable = true;
+    sprite.box = QRect();
+    for (int y = 0; y < onBlack.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(onBlack.constScanLine(y));
+      for (int x = 0; x < onBlack.width(); ++x) {
+        if (line[x] == black) continue;
+        if (x == 0 || y == 0 || x == onBlack.width() - 1 || y == onBlack.height() - 1) sprite.usable = false;
+        sprite.offsets.emplace_back(x - margin, y - margin);
+        sprite.box |= QRect(x - margin, y - margin, 1, 1);
+      }
+    }
+  }
+  if (!sprite.usable) return false;
+  const QRect& clip = target.clip;
+  const QPoint corner(target.offset.x() + static_cast<int>(label.x * ratio),
+                      target.offset.y() + static_cast<int>(label.y * ratio));
+  const QRect box = sprite.box.translated(corner);
+  if (!clip.intersects(box)) return true;
+  const bool inside = clip.contains(box);
+  uchar* const bits = target.image->bits();
+  const qsizetype bytesPerLine = target.image->bytesPerLine();
+  size_t last = 0;  // the background last used
+  for (size_t i = 0; i < sprite.offsets.size(); ++i) {
+    const QPoint at = corner + sprite.offsets[i];
+    if (!inside && !clip.contains(at)) continue;
+    QRgb& pixel = reinterpret_cast<QRgb*>(bits + at.y() * bytesPerLine)[at.x()];
+    if (last >= sprite.backgrounds.size() || sprite.backgrounds[last] != pixel) {
+      last = static_cast<size_t>(std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), pixel) -
+                                 sprite.backgrounds.begin());
+      if (last == sprite.backgrounds.size()) {
+        if (sprite.backgrounds.size() == kKeptBackgrounds) {
+          sprite.backgrounds.clear();
+          sprite.pixels.clear();
+          last = 0;
+        }
+        const QImage drawn = DrawLabelOn(text.laidOut, pixel, ratio);
+        std::vector<QRgb> pixels;
+        pixels.reserve(sprite.offsets.size());
+        for (const QPoint& offset : sprite.offsets) {
+          pixels.push_back(reinterpret_cast<const QRgb*>(drawn.constScanLine(offset.y() + margin))[offset.x() + margin]);
+        }
+        sprite.backgrounds.push_back(pixel);
+        sprite.pixels.push_back(std::move(pixels));
+      }
+    }
+    pixel = sprite.pixels[last][i];
+  }
+  return true;
 }
 
 }  // namespace vq

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include <limits>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,6 +38,21 @@ class CViewLogicWave : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // A label text's pixels for writing it straight: the device pixels its glyphs cover (offsets
+  // from its corner, within `box`) and, for each colour found under them, what the painter writes
+  // there.
+  struct LabelSprite {
+    bool drawn = false;   // the offsets found
+    bool usable = false;  // false: its glyphs reach beyond the margin drawn around it
+    QRect box;
+    std::vector<QPoint> offsets;
+    std::vector<QRgb> backgrounds;
+    std::vector<std::vector<QRgb>> pixels;  // for each background, one for each offset
+  };
+  struct LabelText {
+    QStaticText laidOut;
+    LabelSprite sprite;  // at spriteRatio_, in spriteFormat_
+  };
   // The image a raster painter paints on, where the view's device pixels lie in it, and the part
   // of them it may write (the painter's system clip).
   struct DirectTarget {
@@ -65,6 +80,11 @@ class CViewLogicWave : public QWidget {
   // kept background's rows first as it reaches them, when they are kept), or else into a layer
   // that is then drawn in one go.
   void DrawWave(class QPainter& painter, const WavePicture& pic, const QColor& color, DirectTarget* target);
+  // A label written straight into the target from its text's sprite (false: the text's glyphs
+  // reach too far, the painter draws it).
+  bool BlitLabel(DirectTarget& target, qreal ratio, const WaveLabel& label, LabelText& text);
+  // The text drawn by the painter, white, on `background`, `kLabelMargin` units in.
+  QImage DrawLabelOn(const QStaticText& text, QRgb background, qreal ratio) const;
   // The wave's rectangles written straight into the target, row by row.
   void WriteWaveRows(DirectTarget& target, QRgb pixel);
 
@@ -96,7 +116,10 @@ class CViewLogicWave : public QWidget {
   std::vector<int> waveActive_;
   std::vector<std::pair<int, int>> composedRows_;
   QFont labelFont_;   // the font the kept label texts were laid out in
-  std::map<std::string, QStaticText> labelTexts_;
+  static constexpr int kLabelMargin = 4;  // around a text drawn for its sprite
+  std::unordered_map<std::string, LabelText> labelTexts_;
+  qreal spriteRatio_ = 0;
+  QImage::Format spriteFormat_ = QImage::Format_Invalid;
 };
 
 }  // namespace vq

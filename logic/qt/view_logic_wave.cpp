@@ -589,7 +589,7 @@ bool CViewLogicWave::BlitLabel(DirectTarget& target, qreal ratio, const WaveLabe
   // it covers at all, and once on each other colour found under those pixels, and a label takes
   // each of its pixels from the drawing on the colour under it. A device pixel's offset from the
   // label's corner is the same wherever the corner is on a whole device pixel.
-  constexpr size_t kKeptBackgrounds = 64;  // text over text blends into many colours
+  constexpr size_t kKeptBackgrounds = 16;  // text over text blends into many colours
   LabelSprite& sprite = text.sprite;
   const int margin = static_cast<int>(kLabelMargin * ratio);
   if (!sprite.drawn) {

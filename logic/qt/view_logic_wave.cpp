@@ -572,6 +572,27 @@ void CViewLogicWave::Draw(QPainter& painter) {
   }
 }
 
+const QRgb* CViewLogicWave::SpritePixels(LabelText& text, QRgb background, qreal ratio) {
+  constexpr size_t kKeptBackgrounds = 16;  // text over text blends into many colours
+  LabelSprite& sprite = text.sprite;
+  auto kept = std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), background);
+  if (kept != sprite.backgrounds.end()) return sprite.pixels[static_cast<size_t>(kept - sprite.backgrounds.begin())].data();
+  if (sprite.backgrounds.size() == kKeptBackgrounds) {
+    sprite.backgrounds.clear();
+    sprite.pixels.clear();
+  }
+  const QImage drawn = DrawLabelOn(text.laidOut, background, ratio);
+  const int margin = static_cast<int>(kLabelMargin * ratio);
+  std::vector<QRgb> pixels;
+  pixels.reserve(sprite.offsets.size());
+  for (const QPoint& offset : sprite.offsets) {
+    pixels.push_back(reinterpret_cast<const QRgb*>(drawn.constScanLine(offset.y() + margin))[offset.x() + margin]);
+  }
+  sprite.backgrounds.push_back(background);
+  sprite.pixels.push_back(std::move(pixels));
+  return sprite.pixels.back().data();
+}
+
 QImage CViewLogicWave::DrawLabelOn(const QStaticText& text, QRgb background, qreal ratio) const {
   const QSize box = (text.size().toSize() + QSize(2 * kLabelMargin, 2 * kLabelMargin)) * ratio;
   QImage image(box, spriteFormat_);
@@ -589,7 +610,6 @@ bool CViewLogicWave::BlitLabel(DirectTarget& target, qreal ratio, const WaveLabe
   // it covers at all, and once on each other colour found under those pixels, and a label takes
   // each of its pixels from the drawing on the colour under it. A device pixel's offset from the
   // label's corner is the same wherever the corner is on a whole device pixel.
-  constexpr size_t kKeptBackgrounds = 16;  // text over text blends into many colours
   LabelSprite& sprite = text.sprite;
   const int margin = static_cast<int>(kLabelMargin * ratio);
   if (!sprite.drawn) {
@@ -603,6 +623,11 @@ bool CViewLogicWave::BlitLabel(DirectTarget& target, qreal ratio, const WaveLabe
       for (int x = 0; x < onBlack.width(); ++x) {
         if (line[x] == black) continue;
         if (x == 0 || y == 0 || x == onBlack.width() - 1 || y == onBlack.height() - 1) sprite.usable = false;
+        if (sprite.runs.empty() || sprite.runs.back().y != y - margin ||
+            sprite.runs.back().x + sprite.runs.back().count != x - margin) {
+          sprite.runs.push_back({y - margin, x - margin, 0});
+        }
+        ++sprite.runs.back().count;
         sprite.offsets.emplace_back(x - margin, y - margin);
         sprite.box |= QRect(x - margin, y - margin, 1, 1);
       }
@@ -614,34 +639,31 @@ bool CViewLogicWave::BlitLabel(DirectTarget& target, qreal ratio, const WaveLabe
                       target.offset.y() + static_cast<int>(label.y * ratio));
   const QRect box = sprite.box.translated(corner);
   if (!clip.intersects(box)) return true;
-  const bool inside = clip.contains(box);
   uchar* const bits = target.image->bits();
   const qsizetype bytesPerLine = target.image->bytesPerLine();
-  size_t last = 0;  // the background last used
+  // The drawing on the colour under a pixel, found (or made) when that colour is not the last one.
+  QRgb background = 0;
+  const QRgb* drawn = nullptr;
+  auto pixelOver = [&](QRgb under, size_t i) {
+    if (drawn == nullptr || under != background) {
+      background = under;
+      drawn = SpritePixels(text, under, ratio);
+    }
+    return drawn[i];
+  };
+  if (clip.contains(box)) {
+    size_t i = 0;
+    for (const LabelSprite::Run& run : sprite.runs) {
+      auto* line = reinterpret_cast<QRgb*>(bits + (corner.y() + run.y) * bytesPerLine) + corner.x() + run.x;
+      for (int k = 0; k < run.count; ++k, ++i) line[k] = pixelOver(line[k], i);
+    }
+    return true;
+  }
   for (size_t i = 0; i < sprite.offsets.size(); ++i) {
     const QPoint at = corner + sprite.offsets[i];
-    if (!inside && !clip.contains(at)) continue;
+    if (!clip.contains(at)) continue;
     QRgb& pixel = reinterpret_cast<QRgb*>(bits + at.y() * bytesPerLine)[at.x()];
-    if (last >= sprite.backgrounds.size() || sprite.backgrounds[last] != pixel) {
-      last = static_cast<size_t>(std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), pixel) -
-                                 sprite.backgrounds.begin());
-      if (last == sprite.backgrounds.size()) {
-        if (sprite.backgrounds.size() == kKeptBackgrounds) {
-          sprite.backgrounds.clear();
-          sprite.pixels.clear();
-          last = 0;
-        }
-        const QImage drawn = DrawLabelOn(text.laidOut, pixel, ratio);
-        std::vector<QRgb> pixels;
-        pixels.reserve(sprite.offsets.size());
-        for (const QPoint& offset : sprite.offsets) {
-          pixels.push_back(reinterpret_cast<const QRgb*>(drawn.constScanLine(offset.y() + margin))[offset.x() + margin]);
-        }
-        sprite.backgrounds.push_back(pixel);
-        sprite.pixels.push_back(std::move(pixels));
-      }
-    }
-    pixel = sprite.pixels[last][i];
+    pixel = pixelOver(pixel, i);
   }
   return true;
 }

@@ -46,6 +46,13 @@ class CViewLogicWave : public QWidget {
     bool usable = false;  // false: its glyphs reach beyond the margin drawn around it
     QRect box;
     std::vector<QPoint> offsets;
+    // The offsets as runs along a row, in the same order.
+    struct Run {
+      int y = 0;
+      int x = 0;
+      int count = 0;
+    };
+    std::vector<Run> runs;
     std::vector<QRgb> backgrounds;
     std::vector<std::vector<QRgb>> pixels;  // for each background, one for each offset
   };
@@ -83,6 +90,8 @@ class CViewLogicWave : public QWidget {
   // A label written straight into the target from its text's sprite (false: the text's glyphs
   // reach too far, the painter draws it).
   bool BlitLabel(DirectTarget& target, qreal ratio, const WaveLabel& label, LabelText& text);
+  // What the painter writes at each of a sprite's offsets over `background` (drawn when new).
+  const QRgb* SpritePixels(LabelText& text, QRgb background, qreal ratio);
   // The text drawn by the painter, white, on `background`, `kLabelMargin` units in.
   QImage DrawLabelOn(const QStaticText& text, QRgb background, qreal ratio) const;
   // The wave's rectangles written straight into the target, row by row.

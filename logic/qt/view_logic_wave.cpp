@@ -572,15 +572,8 @@ void CViewLogicWave::Draw(QPainter& painter) {
   }
 }
 
-const QRgb* CViewLogicWave::SpritePixels(LabelText& text, QRgb background, qreal ratio) {
-  constexpr size_t kKeptBackgrounds = 16;  // text over text blends into many colours
+void CViewLogicWave::AddSpriteBackground(LabelText& text, QRgb background, qreal ratio) {
   LabelSprite& sprite = text.sprite;
-  auto kept = std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), background);
-  if (kept != sprite.backgrounds.end()) return sprite.pixels[static_cast<size_t>(kept - sprite.backgrounds.begin())].data();
-  if (sprite.backgrounds.size() == kKeptBackgrounds) {
-    sprite.backgrounds.clear();
-    sprite.pixels.clear();
-  }
   const QImage drawn = DrawLabelOn(text.laidOut, background, ratio);
   const int margin = static_cast<int>(kLabelMargin * ratio);
   std::vector<QRgb> pixels;
@@ -590,7 +583,6 @@ const QRgb* CViewLogicWave::SpritePixels(LabelText& text, QRgb background, qreal
   }
   sprite.backgrounds.push_back(background);
   sprite.pixels.push_back(std::move(pixels));
-  return sprite.pixels.back().data();
 }
 
 QImage CViewLogicWave::DrawLabelOn(const QStaticText& text, QRgb background, qreal ratio) const {
@@ -610,7 +602,15 @@ bool CViewLogicWave::BlitLabel(DirectTarget& target, qreal ratio, const WaveLabe
   // it covers at all, and once on each other colour found under those pixels, and a label takes
   // each of its pixels from the drawing on the colour under it. A device pixel's offset from the
   // label's corner is the same wherever the corner is on a whole device pixel.
+  // A text seen a few times only (a gap's length) is left to the painter, and so is a label over
+  // more colours than those kept or a couple more (over another label's edge: blends of its own).
+  constexpr int kUsesBeforeSprite = 8;
+  constexpr size_t kNewBackgrounds = 2;
   LabelSprite& sprite = text.sprite;
+  if (sprite.uses < kUsesBeforeSprite) {
+    ++sprite.uses;
+    return false;
+  }
   const int margin = static_cast<int>(kLabelMargin * ratio);
   if (!sprite.drawn) {
     sprite.drawn = true;
@@ -641,30 +641,53 @@ bool CViewLogicWave::BlitLabel(DirectTarget& target, qreal ratio, const WaveLabe
   if (!clip.intersects(box)) return true;
   uchar* const bits = target.image->bits();
   const qsizetype bytesPerLine = target.image->bytesPerLine();
-  // The drawing on the colour under a pixel, found (or made) when that colour is not the last one.
+  const bool inside = clip.contains(box);
+  // Calls `visit` with each pixel of the label inside the clip and its index in the sprite.
+  auto forEachPixel = [&](auto visit) {
+    if (inside) {
+      size_t i = 0;
+      for (const LabelSprite::Run& run : sprite.runs) {
+        auto* line = reinterpret_cast<QRgb*>(bits + (corner.y() + run.y) * bytesPerLine) + corner.x() + run.x;
+        for (int k = 0; k < run.count; ++k, ++i) visit(line[k], i);
+      }
+      return;
+    }
+    for (size_t i = 0; i < sprite.offsets.size(); ++i) {
+      const QPoint at = corner + sprite.offsets[i];
+      if (clip.contains(at)) visit(reinterpret_cast<QRgb*>(bits + at.y() * bytesPerLine)[at.x()], i);
+    }
+  };
+  // The colours under the label not kept yet: drawn first, or the label left to the painter.
+  newBackgrounds_.clear();
+  QRgb known = 0;
+  bool anyKnown = false;
+  forEachPixel([&](QRgb& pixel, size_t) {
+    if (anyKnown && pixel == known) return;
+    if (std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), pixel) != sprite.backgrounds.end()) {
+      known = pixel;
+      anyKnown = true;
+    } else if (std::find(newBackgrounds_.begin(), newBackgrounds_.end(), pixel) == newBackgrounds_.end()) {
+      newBackgrounds_.push_back(pixel);
+    }
+  });
+  if (newBackgrounds_.size() > kNewBackgrounds ||
+      sprite.backgrounds.size() + newBackgrounds_.size() > kKeptBackgrounds) {
+    return false;
+  }
+  for (const QRgb background : newBackgrounds_) AddSpriteBackground(text, background, ratio);
+  // The drawing on the colour under a pixel, looked up when that colour is not the last one.
   QRgb background = 0;
   const QRgb* drawn = nullptr;
-  auto pixelOver = [&](QRgb under, size_t i) {
-    if (drawn == nullptr || under != background) {
-      background = under;
-      drawn = SpritePixels(text, under, ratio);
+  forEachPixel([&](QRgb& pixel, size_t i) {
+    if (drawn == nullptr || pixel != background) {
+      background = pixel;
+      drawn = sprite.pixels[static_cast<size_t>(
+                                std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), pixel) -
+                                sprite.backgrounds.begin())]
+                  .data();
     }
-    return drawn[i];
-  };
-  if (clip.contains(box)) {
-    size_t i = 0;
-    for (const LabelSprite::Run& run : sprite.runs) {
-      auto* line = reinterpret_cast<QRgb*>(bits + (corner.y() + run.y) * bytesPerLine) + corner.x() + run.x;
-      for (int k = 0; k < run.count; ++k, ++i) line[k] = pixelOver(line[k], i);
-    }
-    return true;
-  }
-  for (size_t i = 0; i < sprite.offsets.size(); ++i) {
-    const QPoint at = corner + sprite.offsets[i];
-    if (!clip.contains(at)) continue;
-    QRgb& pixel = reinterpret_cast<QRgb*>(bits + at.y() * bytesPerLine)[at.x()];
-    pixel = pixelOver(pixel, i);
-  }
+    pixel = drawn[i];
+  });
   return true;
 }
 

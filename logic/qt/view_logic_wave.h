@@ -42,6 +42,7 @@ class CViewLogicWave : public QWidget {
   // from its corner, within `box`) and, for each colour found under them, what the painter writes
   // there.
   struct LabelSprite {
+    int uses = 0;         // labels of the text drawn before its sprite was made
     bool drawn = false;   // the offsets found
     bool usable = false;  // false: its glyphs reach beyond the margin drawn around it
     QRect box;
@@ -90,8 +91,8 @@ class CViewLogicWave : public QWidget {
   // A label written straight into the target from its text's sprite (false: the text's glyphs
   // reach too far, the painter draws it).
   bool BlitLabel(DirectTarget& target, qreal ratio, const WaveLabel& label, LabelText& text);
-  // What the painter writes at each of a sprite's offsets over `background` (drawn when new).
-  const QRgb* SpritePixels(LabelText& text, QRgb background, qreal ratio);
+  // What the painter writes at each of a sprite's offsets over `background`, kept with the sprite.
+  void AddSpriteBackground(LabelText& text, QRgb background, qreal ratio);
   // The text drawn by the painter, white, on `background`, `kLabelMargin` units in.
   QImage DrawLabelOn(const QStaticText& text, QRgb background, qreal ratio) const;
   // The wave's rectangles written straight into the target, row by row.
@@ -126,6 +127,8 @@ class CViewLogicWave : public QWidget {
   std::vector<std::pair<int, int>> composedRows_;
   QFont labelFont_;   // the font the kept label texts were laid out in
   static constexpr int kLabelMargin = 4;  // around a text drawn for its sprite
+  static constexpr size_t kKeptBackgrounds = 16;  // colours kept for a sprite
+  std::vector<QRgb> newBackgrounds_;  // under the label being written, not kept for its sprite yet
   std::unordered_map<std::string, LabelText> labelTexts_;
   qreal spriteRatio_ = 0;
   QImage::Format spriteFormat_ = QImage::Format_Invalid;

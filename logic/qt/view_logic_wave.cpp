@@ -642,52 +642,58 @@ bool CViewLogicWave::BlitLabel(DirectTarget& target, qreal ratio, const WaveLabe
   uchar* const bits = target.image->bits();
   const qsizetype bytesPerLine = target.image->bytesPerLine();
   const bool inside = clip.contains(box);
-  // Calls `visit` with each pixel of the label inside the clip and its index in the sprite.
+  // Calls `visit` with each pixel of the label inside the clip and its index in the sprite, while
+  // it returns true; the index it returned false at, or the sprite's size.
   auto forEachPixel = [&](auto visit) {
     if (inside) {
       size_t i = 0;
       for (const LabelSprite::Run& run : sprite.runs) {
         auto* line = reinterpret_cast<QRgb*>(bits + (corner.y() + run.y) * bytesPerLine) + corner.x() + run.x;
-        for (int k = 0; k < run.count; ++k, ++i) visit(line[k], i);
+        for (int k = 0; k < run.count; ++k, ++i) {
+          if (!visit(line[k], i)) return i;
+        }
       }
-      return;
+      return i;
     }
     for (size_t i = 0; i < sprite.offsets.size(); ++i) {
       const QPoint at = corner + sprite.offsets[i];
-      if (clip.contains(at)) visit(reinterpret_cast<QRgb*>(bits + at.y() * bytesPerLine)[at.x()], i);
+      if (clip.contains(at) && !visit(reinterpret_cast<QRgb*>(bits + at.y() * bytesPerLine)[at.x()], i)) return i;
     }
+    return sprite.offsets.size();
   };
-  // The colours under the label not kept yet: drawn first, or the label left to the painter.
-  newBackgrounds_.clear();
-  QRgb known = 0;
-  bool anyKnown = false;
-  forEachPixel([&](QRgb& pixel, size_t) {
-    if (anyKnown && pixel == known) return;
-    if (std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), pixel) != sprite.backgrounds.end()) {
-      known = pixel;
-      anyKnown = true;
-    } else if (std::find(newBackgrounds_.begin(), newBackgrounds_.end(), pixel) == newBackgrounds_.end()) {
-      newBackgrounds_.push_back(pixel);
-    }
-  });
-  if (newBackgrounds_.size() > kNewBackgrounds ||
-      sprite.backgrounds.size() + newBackgrounds_.size() > kKeptBackgrounds) {
-    return false;
-  }
-  for (const QRgb background : newBackgrounds_) AddSpriteBackground(text, background, ratio);
-  // The drawing on the colour under a pixel, looked up when that colour is not the last one.
+  // Each pixel from the drawing on the colour under it; a colour not kept yet is drawn when met,
+  // unless the label has met a couple already: then the pixels written are put back as they were
+  // (from the colours met, noted where they change) and the label is left to the painter.
+  labelColours_.clear();
+  size_t fresh = 0;  // colours drawn for this label
   QRgb background = 0;
-  const QRgb* drawn = nullptr;
-  forEachPixel([&](QRgb& pixel, size_t i) {
+  const QRgb* drawn = nullptr;  // the drawing on `background`
+  const size_t stop = forEachPixel([&](QRgb& pixel, size_t i) {
     if (drawn == nullptr || pixel != background) {
+      const size_t index = static_cast<size_t>(
+          std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), pixel) - sprite.backgrounds.begin());
+      if (index == sprite.backgrounds.size()) {
+        if (fresh == kNewBackgrounds || index == kKeptBackgrounds) return false;
+        ++fresh;
+        AddSpriteBackground(text, pixel, ratio);
+      }
       background = pixel;
-      drawn = sprite.pixels[static_cast<size_t>(
-                                std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), pixel) -
-                                sprite.backgrounds.begin())]
-                  .data();
+      drawn = sprite.pixels[index].data();
+      labelColours_.emplace_back(i, pixel);
     }
     pixel = drawn[i];
+    return true;
   });
+  if (stop < sprite.offsets.size()) {
+    size_t colour = 0;
+    forEachPixel([&](QRgb& pixel, size_t i) {
+      if (i >= stop) return false;
+      while (colour + 1 < labelColours_.size() && labelColours_[colour + 1].first <= i) ++colour;
+      pixel = labelColours_[colour].second;
+      return true;
+    });
+    return false;
+  }
   return true;
 }
 

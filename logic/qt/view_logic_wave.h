@@ -128,7 +128,8 @@ class CViewLogicWave : public QWidget {
   QFont labelFont_;   // the font the kept label texts were laid out in
   static constexpr int kLabelMargin = 4;  // around a text drawn for its sprite
   static constexpr size_t kKeptBackgrounds = 16;  // colours kept for a sprite
-  std::vector<QRgb> newBackgrounds_;  // under the label being written, not kept for its sprite yet
+  // The colours under the label being written, with the first pixel (index) over each.
+  std::vector<std::pair<size_t, QRgb>> labelColours_;
   std::unordered_map<std::string, LabelText> labelTexts_;
   qreal spriteRatio_ = 0;
   QImage::Format spriteFormat_ = QImage::Format_Invalid;

@@ -502,9 +502,9 @@ void CViewLogicWave::Draw(QPainter& painter) {
   const int bottom = height();
   const WavePicture& pic = analyser_.Picture();
   // Where the painter's pixels can be written straight (a raster image, the widget's backing store
-  // among them), the background's rows are copied from those kept and the wave's pixels written:
-  // at 3840x2160 device pixels, filling, the grid's dashes and the bands through the painter cost
-  // several milliseconds a repaint.
+  // among them), the background's rows are copied from those kept, the wave's pixels written and,
+  // at a whole ratio, the labels' pixels: at 3840x2160 device pixels, filling, the grid's dashes,
+  // the bands and thousands of labels through the painter cost several milliseconds a repaint.
   const qreal ratio = painter.device()->devicePixelRatio();
   DirectTarget target;
   const bool direct = FindDirectTarget(painter, ratio, target);

@@ -84,12 +84,13 @@ class CViewLogicWave : public QWidget {
   bool FindBackgroundRows(qreal ratio, int laneEnd);
   // The kept rows copied into the target after those already copied, through `last`.
   void CopyBackgroundRows(DirectTarget& target, int last);
-  // The wave's pixel rectangles, written straight into the target when there is one (copying the
-  // kept background's rows first as it reaches them, when they are kept), or else into a layer
-  // that is then drawn in one go.
+  // The wave's pixel rectangles, written straight into the target when there is one (row by row,
+  // each row's kept background copied just before, when it is kept), or else into a layer that is
+  // then drawn in one go.
   void DrawWave(class QPainter& painter, const WavePicture& pic, const QColor& color, DirectTarget* target);
-  // A label written straight into the target from its text's sprite (false: the text's glyphs
-  // reach too far, the painter draws it).
+  // A label written straight into the target from its text's sprite. False, with nothing
+  // written, for the painter to draw it: a text drawn only a few times yet, glyphs that reach
+  // beyond the sprite's margin, or more colours under the label than can be drawn for it.
   bool BlitLabel(DirectTarget& target, qreal ratio, const WaveLabel& label, LabelText& text);
   // What the painter writes at each of a sprite's offsets over `background`, kept with the sprite.
   void AddSpriteBackground(LabelText& text, QRgb background, qreal ratio);
@@ -118,8 +119,9 @@ class CViewLogicWave : public QWidget {
   // out as they are written next. Empty otherwise.
   std::vector<std::pair<int, int>> waveCover_;
   // The storage WriteWaveRows reuses: the rectangles clipped to the target, their order by first
-  // row (waveStart_: where each row's begin), those across the row being written, and for each
-  // kept background row the rows written from it (see WriteWaveRows).
+  // row (waveStart_: where each row's rectangles begin in it), those across the row being written,
+  // and for each kept background row the last row written over it with the set of rectangles
+  // then (a number that changes with the set).
   std::vector<WaveRect> waveClipped_;
   std::vector<int> waveStart_;
   std::vector<int> waveOrder_;

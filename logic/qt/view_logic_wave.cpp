@@ -668,22 +668,41 @@ bool CViewLogicWave::BlitLabel(DirectTarget& target, qreal ratio, const WaveLabe
   size_t fresh = 0;  // colours drawn for this label
   QRgb background = 0;
   const QRgb* drawn = nullptr;  // the drawing on `background`
-  const size_t stop = forEachPixel([&](QRgb& pixel, size_t i) {
-    if (drawn == nullptr || pixel != background) {
-      const size_t index = static_cast<size_t>(
-          std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), pixel) - sprite.backgrounds.begin());
-      if (index == sprite.backgrounds.size()) {
-        if (fresh == kNewBackgrounds || index == kKeptBackgrounds) return false;
-        ++fresh;
-        AddSpriteBackground(text, pixel, ratio);
-      }
-      background = pixel;
-      drawn = sprite.pixels[index].data();
-      labelColours_.emplace_back(i, pixel);
+  // The colour under pixel i changed: its drawing found or made (false: refused).
+  auto change = [&](QRgb pixel, size_t i) {
+    const size_t index = static_cast<size_t>(
+        std::find(sprite.backgrounds.begin(), sprite.backgrounds.end(), pixel) - sprite.backgrounds.begin());
+    if (index == sprite.backgrounds.size()) {
+      if (fresh == kNewBackgrounds || index == kKeptBackgrounds) return false;
+      ++fresh;
+      AddSpriteBackground(text, pixel, ratio);
     }
-    pixel = drawn[i];
+    background = pixel;
+    drawn = sprite.pixels[index].data();
+    labelColours_.emplace_back(i, pixel);
     return true;
-  });
+  };
+  // (The loop written out, not through forEachPixel: a call for every pixel would cost more.)
+  size_t stop = sprite.offsets.size();
+  if (inside) {
+    size_t i = 0;
+    for (auto run = sprite.runs.begin(); run != sprite.runs.end() && stop == sprite.offsets.size(); ++run) {
+      auto* line = reinterpret_cast<QRgb*>(bits + (corner.y() + run->y) * bytesPerLine) + corner.x() + run->x;
+      for (int k = 0; k < run->count; ++k, ++i) {
+        if ((drawn == nullptr || line[k] != background) && !change(line[k], i)) {
+          stop = i;
+          break;
+        }
+        line[k] = drawn[i];
+      }
+    }
+  } else {
+    stop = forEachPixel([&](QRgb& pixel, size_t i) {
+      if ((drawn == nullptr || pixel != background) && !change(pixel, i)) return false;
+      pixel = drawn[i];
+      return true;
+    });
+  }
   if (stop < sprite.offsets.size()) {
     size_t colour = 0;
     forEachPixel([&](QRgb& pixel, size_t i) {

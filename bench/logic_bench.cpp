@@ -1,6 +1,7 @@
 // The logic analyser with a full buffer: decoding 1,000,000 edges once, the layout of the visible
 // lanes, and the view's repaint at every time scale, along the whole capture, in window sizes up
-// to a 4K screen's (goal: a 60 Hz frame, whatever the scale, position, size and pixel ratio).
+// to a 4K screen's (goal: a 60 Hz frame, whatever the scale, position, size and pixel ratio), and
+// while its window is resized on a 4K screen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -235,6 +236,122 @@ BENCHMARK(BM_RepaintVisibleLanes)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kRepaintViewCount - 1, 1), {0, 1},
                    benchmark::CreateDenseRange(0, vq::kLogicTimeScaleCount - 1, 1)})
     ->Iterations(kRepaintsPerPosition * kRepaintPositions)  // every position five times
+    ->Unit(benchmark::kMillisecond);
+
+// The view while its window is resized, on a 4K screen: 1920x1080 at ratio 1 growing to 3840x2160
+// (view 0), or 960x540 at ratio 2 growing to 1920x1080 (view 1), both 3840x2160 device pixels in
+// the end. Kinds: 0, the first paint after the resize from the smaller size to the larger (a
+// window maximised), the smaller size painted in between; 1, a step of one unit in width at the
+// larger size (a window edge dragged: 3840 <-> 3839 device pixels at ratio 1, 3840 <-> 3838 at
+// ratio 2). Each resize and its repaint is timed together; between two of them the steady repaint
+// of the larger size (the same picture laid out again, nothing resized) is timed too, so both are
+// measured alternately under the same conditions. Dense traffic, at a time-scale index.
+// Reported: min_ms, median_ms and max_ms of the resize and repaint in wall-clock time; steady_ms
+// and steady_max_ms, the median and slowest steady repaint; ratio, the median of the resize over
+// the median of the steady repaint (a figure that holds on any machine); and the fastest of each
+// in this thread's processor time, min_cpu_ms and steady_min_cpu_ms.
+struct ResizeView {
+  QSize from;
+  QSize to;
+  int ratio;
+};
+const ResizeView kResizeViews[] = {{QSize(1920, 1080), QSize(3840, 2160), 1}, {QSize(960, 540), QSize(1920, 1080), 2}};
+constexpr int kResizeRepeats = 30;
+
+void BM_ResizeRepaint(benchmark::State& state) {
+  RepaintApplication();
+  const int form = static_cast<int>(state.range(0));
+  const bool step = state.range(1) == 1;
+  const int scale = static_cast<int>(state.range(2));
+  const ResizeView& shape = kResizeViews[form];
+  static vq::LogicAnalyser* analyser = [] {
+    auto* a = new vq::LogicAnalyser();
+    a->Capture().Assign(DenseMillionEdges().data(), 1000000);
+    a->Decoder();
+    return a;
+  }();
+  auto* view = new vq::CViewLogicWave(*analyser);
+  auto resize = [&](QSize size) {
+    view->resize(size);
+    analyser->SetViewSize(size.width(), size.height());
+  };
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen->devicePixelRatio() == shape.ratio) {
+      view->setScreen(screen);
+      view->move(screen->geometry().topLeft());
+      break;
+    }
+  }
+  resize(shape.to);
+  view->show();
+  QCoreApplication::processEvents();
+  state.SetLabel(std::to_string(shape.to.width()) + "x" + std::to_string(shape.to.height()) + " ratio " +
+                 std::to_string(shape.ratio) + (step ? " width step " : " first paint after resize ") +
+                 std::to_string(vq::kLogicTimeScales[scale]) + "us/5px");
+  if (view->devicePixelRatio() != shape.ratio) {
+    state.SkipWithError("no screen of this device pixel ratio");
+    for (auto _ : state) {
+    }
+    delete view;
+    return;
+  }
+  analyser->SetTimeScaleIndex(scale);
+  std::vector<double> resized, steady;
+  double resizedCpu = 1e9, steadyCpu = 1e9;
+  auto timed = [](auto work, std::vector<double>& wall, double& fastestCpu) {
+    const auto start = std::chrono::steady_clock::now();
+    const double startCpu = ThreadCpuMs();
+    work();
+    fastestCpu = std::min(fastestCpu, ThreadCpuMs() - startCpu);
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  };
+  int n = 0;
+  for (auto _ : state) {
+    // The steady repaint of the larger size (a step: of the size it has, one unit off or not).
+    if (!step && view->size() != shape.to) {
+      resize(shape.to);
+      view->repaint();
+      QCoreApplication::processEvents();
+    }
+    timed(
+        [&] {
+          analyser->ScrollTo(0);
+          view->repaint();
+        },
+        steady, steadyCpu);
+    // Away from the larger size, untimed, then the timed resize.
+    const QSize away = step ? (n % 2 == 0 ? shape.to - QSize(1, 0) : shape.to) : shape.from;
+    if (!step) {
+      resize(away);
+      view->repaint();
+      QCoreApplication::processEvents();
+    }
+    const QSize target = step ? away : shape.to;
+    timed(
+        [&] {
+          resize(target);
+          view->repaint();
+        },
+        resized, resizedCpu);
+    QCoreApplication::processEvents();
+    ++n;
+  }
+  state.counters["min_ms"] = *std::min_element(resized.begin(), resized.end());
+  state.counters["median_ms"] = Median(resized);
+  state.counters["max_ms"] = *std::max_element(resized.begin(), resized.end());
+  state.counters["min_cpu_ms"] = resizedCpu;
+  state.counters["steady_ms"] = Median(steady);
+  state.counters["steady_max_ms"] = *std::max_element(steady.begin(), steady.end());
+  state.counters["steady_min_cpu_ms"] = steadyCpu;
+  state.counters["ratio"] = Median(resized) / Median(steady);
+  view->hide();
+  delete view;
+  QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ResizeRepaint)
+    ->ArgNames({"view", "step", "scale"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 8}})
+    ->Iterations(kResizeRepeats)
     ->Unit(benchmark::kMillisecond);
 #endif
 

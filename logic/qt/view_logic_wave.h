@@ -128,6 +128,7 @@ class CViewLogicWave : public QWidget {
   std::vector<int> waveActive_;
   std::vector<std::pair<int, int>> composedRows_;
   QFont labelFont_;   // the font the kept label texts were laid out in
+  int labelDpi_ = 0;  // and the resolution of the device they were laid out for
   static constexpr int kLabelMargin = 4;  // around a text drawn for its sprite
   static constexpr size_t kKeptBackgrounds = 16;  // colours kept for a sprite
   // The colours under the label being written, with the first pixel (index) over each.

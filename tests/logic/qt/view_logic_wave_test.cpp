@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QBackingStore>
+#include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -307,6 +309,44 @@ std::pair<int, int> Differences(const QImage& a, const QImage& b, const QRegion&
     }
   }
   return differing;
+}
+
+// The labels written straight are the painter's text in the font the view is painted with, at the
+// paint device's resolution: a font other than the application's (by pixels or by points) and an
+// image of another resolution than the usual 96 dots an inch give the same picture as the painter
+// (clipped), at ratios 1 and 2, the same view painted in one way after the other.
+TEST(ViewLogicWave, WritesLabelsInThePaintersFontAndResolution) {
+  EnsureQApplication();
+  CapturedView captured(Capture(false));
+  const QSize size(600, 300);
+  captured.view.resize(size);
+  captured.analyser.SetViewSize(size.width(), size.height());
+  captured.analyser.SetTimeScaleIndex(4);
+  QFont byPixels = QGuiApplication::font();
+  byPixels.setPixelSize(15);
+  QFont byPoints = QGuiApplication::font();
+  byPoints.setPointSize(13);
+  for (const qreal ratio : {1.0, 2.0}) {
+    for (const QFont& font : {QGuiApplication::font(), byPixels, byPoints}) {
+      for (const int dpi : {96, 144}) {
+        auto paint = [&](bool clipped) {
+          QImage image(size * ratio, QImage::Format_RGB32);
+          image.setDevicePixelRatio(ratio);
+          image.setDotsPerMeterX(qRound(dpi / 0.0254));
+          image.setDotsPerMeterY(qRound(dpi / 0.0254));
+          image.fill(Qt::red);
+          QPainter painter(&image);
+          painter.setFont(font);
+          if (clipped) painter.setClipRect(QRect(QPoint(0, 0), size));
+          captured.view.Draw(painter);
+          return image;
+        };
+        const QImage straight = paint(false);
+        EXPECT_EQ(Differences(straight, paint(true), QRegion()).second, 0)
+            << font.toString().toStdString() << " dpi " << dpi << " ratio " << ratio;
+      }
+    }
+  }
 }
 
 // A part of the view repainted after the picture changed (scrolled on) holds the new picture's

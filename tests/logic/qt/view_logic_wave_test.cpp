@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QProcess>
 #include <QRegion>
@@ -456,6 +457,59 @@ TEST_P(ViewLogicWavePartialPaint, RepaintsThePartWithTheNewPictureAndLeavesTheRe
   }
   EXPECT_EQ(Differences(painted, newPicture, devicePart).first, 0);
   EXPECT_EQ(Differences(painted, oldPicture, devicePart).second, 0);
+}
+
+// Painted under a system clip of one rectangle (written straight), the view changes the clip's
+// pixels to those the painter draws and no other: views down to one pixel wide or high, an empty
+// capture, ratios 1, 2 and 3, clips at the corners, beyond the view's edge and over the labels, the
+// same view resized between paints.
+TEST(ViewLogicWave, WritesStraightOnlyInsideTheClipAtEverySize) {
+  EnsureQApplication();
+  for (const int capture : {0, 1, 2}) {  // empty, dense, ordinary
+    CapturedView captured(capture == 0 ? std::vector<uint32_t>() : Capture(capture == 1));
+    for (const int ratio : {1, 2, 3}) {
+      for (const QSize size : {QSize(1, 1), QSize(1, 300), QSize(3, 200), QSize(7, 7), QSize(60, 3), QSize(300, 1),
+                               QSize(64, 130), QSize(333, 201), QSize(820, 427)}) {
+        captured.view.resize(size);
+        captured.analyser.SetViewSize(size.width(), size.height());
+        captured.analyser.SetTimeScaleIndex(4);
+        captured.analyser.ScrollTo(captured.analyser.ScrollMaximum() / 3);
+        auto paint = [&](const QRect& devicePart) {
+          QImage image(size * ratio, QImage::Format_RGB32);
+          image.setDevicePixelRatio(ratio);
+          image.fill(Qt::green);
+          if (devicePart.isNull()) {
+            QPainter painter(&image);
+            painter.setClipRect(QRect(QPoint(0, 0), size));  // through the painter
+            captured.view.Draw(painter);
+          } else {
+            image.paintEngine()->setSystemClip(QRegion(devicePart));
+            QPainter painter(&image);
+            captured.view.Draw(painter);
+          }
+          return image;
+        };
+        const QImage full = paint(QRect());
+        for (const QRect part : {QRect(QPoint(0, 0), size), QRect(0, 0, 1, 1),
+                                 QRect(size.width() / 2, size.height() / 3, size.width() / 3 + 1, size.height() / 2 + 1),
+                                 QRect(size.width() - 1, size.height() - 1, 5, 5), QRect(-3, 10, 8, 40),
+                                 QRect(5, 40, 100, 40)}) {
+          const QRect devicePart = QRect(part.topLeft() * ratio, part.size() * ratio) & QRect(QPoint(0, 0), size * ratio);
+          if (devicePart.isEmpty()) continue;
+          const QImage painted = paint(devicePart);
+          QImage expected(size * ratio, QImage::Format_RGB32);
+          expected.fill(Qt::green);
+          for (int y = devicePart.top(); y <= devicePart.bottom(); ++y) {
+            for (int x = devicePart.left(); x <= devicePart.right(); ++x) expected.setPixel(x, y, full.pixel(x, y));
+          }
+          const std::pair<int, int> differing = Differences(painted, expected, QRegion(devicePart));
+          EXPECT_EQ(differing, std::make_pair(0, 0))
+              << "capture " << capture << " ratio " << ratio << " " << size.width() << "x" << size.height() << " part "
+              << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+        }
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

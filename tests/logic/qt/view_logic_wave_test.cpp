@@ -204,6 +204,12 @@ struct CapturedView {
   explicit CapturedView(const std::vector<uint32_t>& stamps) : view(analyser) {
     analyser.Capture().Assign(stamps.data(), static_cast<int>(stamps.size()));
   }
+  // The view and its layout at `size`, showing the capture at time scale `scale`.
+  void Show(const QSize& size, int scale) {
+    view.resize(size);
+    analyser.SetViewSize(size.width(), size.height());
+    analyser.SetTimeScaleIndex(scale);
+  }
   LogicAnalyser analyser;
   CViewLogicWave view;
 };
@@ -254,9 +260,7 @@ TEST(ViewLogicWave, RenderedIntoASmallerImageWritesOnlyInsideIt) {
   EnsureQApplication();
   CapturedView captured(Capture(true));
   const QSize size(820, 427);
-  captured.view.resize(size);
-  captured.analyser.SetViewSize(size.width(), size.height());
-  captured.analyser.SetTimeScaleIndex(6);
+  captured.Show(size, 6);
   QImage full(size, QImage::Format_RGB32);
   {
     QPainter painter(&full);
@@ -320,9 +324,7 @@ TEST(ViewLogicWave, WritesLabelsInThePaintersFontAndResolution) {
   EnsureQApplication();
   CapturedView captured(Capture(false));
   const QSize size(600, 300);
-  captured.view.resize(size);
-  captured.analyser.SetViewSize(size.width(), size.height());
-  captured.analyser.SetTimeScaleIndex(4);
+  captured.Show(size, 4);
   QFont byPixels = QGuiApplication::font();
   byPixels.setPixelSize(15);
   QFont byPoints = QGuiApplication::font();
@@ -470,9 +472,7 @@ TEST(ViewLogicWave, WritesStraightOnlyInsideTheClipAtEverySize) {
     for (const int ratio : {1, 2, 3}) {
       for (const QSize size : {QSize(1, 1), QSize(1, 300), QSize(3, 200), QSize(7, 7), QSize(60, 3), QSize(300, 1),
                                QSize(64, 130), QSize(333, 201), QSize(820, 427)}) {
-        captured.view.resize(size);
-        captured.analyser.SetViewSize(size.width(), size.height());
-        captured.analyser.SetTimeScaleIndex(4);
+        captured.Show(size, 4);
         captured.analyser.ScrollTo(captured.analyser.ScrollMaximum() / 3);
         auto paint = [&](const QRect& devicePart) {
           QImage image(size * ratio, QImage::Format_RGB32);

@@ -463,13 +463,14 @@ TEST_P(ViewLogicWavePartialPaint, RepaintsThePartWithTheNewPictureAndLeavesTheRe
 
 // Painted under a system clip of one rectangle (written straight), the view changes the clip's
 // pixels to those the painter draws and no other: views down to one pixel wide or high, an empty
-// capture, ratios 1, 2 and 3, clips at the corners, beyond the view's edge and over the labels, the
-// same view resized between paints.
+// capture, ratios 1, 1.5, 2 and 3 (at 1.5 the kept background where the size comes out whole),
+// clips at the corners, beyond the view's edge and over the labels, the same view resized between
+// paints.
 TEST(ViewLogicWave, WritesStraightOnlyInsideTheClipAtEverySize) {
   EnsureQApplication();
   for (const int capture : {0, 1, 2}) {  // empty, dense, ordinary
     CapturedView captured(capture == 0 ? std::vector<uint32_t>() : Capture(capture == 1));
-    for (const int ratio : {1, 2, 3}) {
+    for (const qreal ratio : {1.0, 1.5, 2.0, 3.0}) {
       for (const QSize size : {QSize(1, 1), QSize(1, 300), QSize(3, 200), QSize(7, 7), QSize(60, 3), QSize(300, 1),
                                QSize(64, 130), QSize(333, 201), QSize(820, 427)}) {
         captured.Show(size, 4);
@@ -494,7 +495,8 @@ TEST(ViewLogicWave, WritesStraightOnlyInsideTheClipAtEverySize) {
                                  QRect(size.width() / 2, size.height() / 3, size.width() / 3 + 1, size.height() / 2 + 1),
                                  QRect(size.width() - 1, size.height() - 1, 5, 5), QRect(-3, 10, 8, 40),
                                  QRect(5, 40, 100, 40)}) {
-          const QRect devicePart = QRect(part.topLeft() * ratio, part.size() * ratio) & QRect(QPoint(0, 0), size * ratio);
+          const QRect devicePart =
+              QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio).toAlignedRect() & full.rect();
           if (devicePart.isEmpty()) continue;
           const QImage painted = paint(devicePart);
           QImage expected(size * ratio, QImage::Format_RGB32);

@@ -120,8 +120,8 @@ class CViewLogicWave : public QWidget {
   std::vector<std::pair<int, int>> waveCover_;
   // The storage WriteWaveRows reuses: the rectangles clipped to the target, their order by first
   // row (waveStart_: where each row's rectangles begin in it), those across the row being written,
-  // and for each kept background row the last row written over it with the set of rectangles
-  // then (a number that changes with the set).
+  // and for each kept background row the set of rectangles (a number that changes with the set)
+  // and the row last copied from it and written over with that set.
   std::vector<WaveRect> waveClipped_;
   std::vector<int> waveStart_;
   std::vector<int> waveOrder_;

@@ -94,7 +94,8 @@ class CViewLogicWave : public QWidget {
   bool BlitLabel(DirectTarget& target, qreal ratio, const WaveLabel& label, LabelText& text);
   // What the painter writes at each of a sprite's offsets over `background`, kept with the sprite.
   void AddSpriteBackground(LabelText& text, QRgb background, qreal ratio);
-  // The text drawn by the painter, white, on `background`, `kLabelMargin` units in.
+  // The text drawn by the painter, white, on `background`, `kLabelMargin` units in, in labelFont_
+  // at labelDpi_.
   QImage DrawLabelOn(const QStaticText& text, QRgb background, qreal ratio) const;
   // The wave's rectangles written straight into the target, row by row.
   void WriteWaveRows(DirectTarget& target, QRgb pixel);

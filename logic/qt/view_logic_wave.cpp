@@ -538,15 +538,18 @@ void CViewLogicWave::Draw(QPainter& painter) {
   }
 
   // Labels: the position is the text's top-left corner. The few distinct texts (byte values, gaps)
-  // are laid out once and kept while the font stays the same.
+  // are laid out once and kept while the font and the device's resolution (which sizes a font
+  // given in points) stay the same.
   painter.setPen(Qt::white);
   constexpr size_t kKeptLabelTexts = 2048;  // gaps of many lengths must not grow it for ever
   // Written straight at a whole ratio, where every label's corner is on a whole device pixel.
   const bool blitLabels = direct && ratio == std::floor(ratio);
   const QImage::Format format = blitLabels ? target.image->format() : spriteFormat_;
-  if (labelFont_ != painter.font() || labelTexts_.size() > kKeptLabelTexts ||
+  const int dpi = painter.device()->logicalDpiY();
+  if (labelFont_ != painter.font() || labelDpi_ != dpi || labelTexts_.size() > kKeptLabelTexts ||
       (blitLabels && (spriteRatio_ != ratio || spriteFormat_ != format))) {
     labelFont_ = painter.font();
+    labelDpi_ = dpi;
     labelTexts_.clear();
     spriteRatio_ = ratio;
     spriteFormat_ = format;
@@ -589,8 +592,14 @@ QImage CViewLogicWave::DrawLabelOn(const QStaticText& text, QRgb background, qre
   const QSize box = (text.size().toSize() + QSize(2 * kLabelMargin, 2 * kLabelMargin)) * ratio;
   QImage image(box, spriteFormat_);
   image.setDevicePixelRatio(ratio);
+  // The view's font at the view's resolution: the painter lays the text out again in its own font
+  // where that differs.
+  const int dotsPerMeter = qRound(labelDpi_ / 0.0254);
+  image.setDotsPerMeterX(dotsPerMeter);
+  image.setDotsPerMeterY(dotsPerMeter);
   image.fill(background);
   QPainter painter(&image);
+  painter.setFont(labelFont_);
   painter.setPen(Qt::white);
   painter.drawStaticText(kLabelMargin, kLabelMargin, text);
   return image;

@@ -94,7 +94,8 @@ class CViewLogicWave : public QWidget {
   bool BlitLabel(DirectTarget& target, qreal ratio, const WaveLabel& label, LabelText& text);
   // What the painter writes at each of a sprite's offsets over `background`, kept with the sprite.
   void AddSpriteBackground(LabelText& text, QRgb background, qreal ratio);
-  // The text drawn by the painter, white, on `background`, `kLabelMargin` units in.
+  // The text drawn by the painter, white, on `background`, `kLabelMargin` units in, in labelFont_
+  // at labelDpi_.
   QImage DrawLabelOn(const QStaticText& text, QRgb background, qreal ratio) const;
   // The wave's rectangles written straight into the target, row by row.
   void WriteWaveRows(DirectTarget& target, QRgb pixel);
@@ -120,14 +121,15 @@ class CViewLogicWave : public QWidget {
   std::vector<std::pair<int, int>> waveCover_;
   // The storage WriteWaveRows reuses: the rectangles clipped to the target, their order by first
   // row (waveStart_: where each row's rectangles begin in it), those across the row being written,
-  // and for each kept background row the last row written over it with the set of rectangles
-  // then (a number that changes with the set).
+  // and for each kept background row the set of rectangles (a number that changes with the set)
+  // and the row last copied from it and written over with that set.
   std::vector<WaveRect> waveClipped_;
   std::vector<int> waveStart_;
   std::vector<int> waveOrder_;
   std::vector<int> waveActive_;
   std::vector<std::pair<int, int>> composedRows_;
   QFont labelFont_;   // the font the kept label texts were laid out in
+  int labelDpi_ = 0;  // and the resolution of the device they were laid out for
   static constexpr int kLabelMargin = 4;  // around a text drawn for its sprite
   static constexpr size_t kKeptBackgrounds = 16;  // colours kept for a sprite
   // The colours under the label being written, with the first pixel (index) over each.

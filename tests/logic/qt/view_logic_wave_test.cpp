@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QBackingStore>
+#include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QProcess>
 #include <QRegion>
@@ -201,6 +204,12 @@ struct CapturedView {
   explicit CapturedView(const std::vector<uint32_t>& stamps) : view(analyser) {
     analyser.Capture().Assign(stamps.data(), static_cast<int>(stamps.size()));
   }
+  // The view and its layout at `size`, showing the capture at time scale `scale`.
+  void Show(const QSize& size, int scale) {
+    view.resize(size);
+    analyser.SetViewSize(size.width(), size.height());
+    analyser.SetTimeScaleIndex(scale);
+  }
   LogicAnalyser analyser;
   CViewLogicWave view;
 };
@@ -251,9 +260,7 @@ TEST(ViewLogicWave, RenderedIntoASmallerImageWritesOnlyInsideIt) {
   EnsureQApplication();
   CapturedView captured(Capture(true));
   const QSize size(820, 427);
-  captured.view.resize(size);
-  captured.analyser.SetViewSize(size.width(), size.height());
-  captured.analyser.SetTimeScaleIndex(6);
+  captured.Show(size, 6);
   QImage full(size, QImage::Format_RGB32);
   {
     QPainter painter(&full);
@@ -307,6 +314,42 @@ std::pair<int, int> Differences(const QImage& a, const QImage& b, const QRegion&
     }
   }
   return differing;
+}
+
+// The labels written straight are the painter's text in the font the view is painted with, at the
+// paint device's resolution: a font other than the application's (by pixels or by points) and an
+// image of another resolution than the usual 96 dots an inch give the same picture as the painter
+// (clipped), at ratios 1 and 2, the same view painted in one way after the other.
+TEST(ViewLogicWave, WritesLabelsInThePaintersFontAndResolution) {
+  EnsureQApplication();
+  CapturedView captured(Capture(false));
+  const QSize size(600, 300);
+  captured.Show(size, 4);
+  QFont byPixels = QGuiApplication::font();
+  byPixels.setPixelSize(15);
+  QFont byPoints = QGuiApplication::font();
+  byPoints.setPointSize(13);
+  for (const qreal ratio : {1.0, 2.0}) {
+    for (const QFont& font : {QGuiApplication::font(), byPixels, byPoints}) {
+      for (const int dpi : {96, 144}) {
+        auto paint = [&](bool clipped) {
+          QImage image(size * ratio, QImage::Format_RGB32);
+          image.setDevicePixelRatio(ratio);
+          image.setDotsPerMeterX(qRound(dpi / 0.0254));
+          image.setDotsPerMeterY(qRound(dpi / 0.0254));
+          image.fill(Qt::red);
+          QPainter painter(&image);
+          painter.setFont(font);
+          if (clipped) painter.setClipRect(QRect(QPoint(0, 0), size));
+          captured.view.Draw(painter);
+          return image;
+        };
+        const QImage straight = paint(false);
+        EXPECT_EQ(Differences(straight, paint(true), QRegion()).second, 0)
+            << font.toString().toStdString() << " dpi " << dpi << " ratio " << ratio;
+      }
+    }
+  }
 }
 
 // A part of the view repainted after the picture changed (scrolled on) holds the new picture's
@@ -416,6 +459,59 @@ TEST_P(ViewLogicWavePartialPaint, RepaintsThePartWithTheNewPictureAndLeavesTheRe
   }
   EXPECT_EQ(Differences(painted, newPicture, devicePart).first, 0);
   EXPECT_EQ(Differences(painted, oldPicture, devicePart).second, 0);
+}
+
+// Painted under a system clip of one rectangle (written straight), the view changes the clip's
+// pixels to those the painter draws and no other: views down to one pixel wide or high, an empty
+// capture, ratios 1, 1.5, 2 and 3 (at 1.5 the kept background where the size comes out whole),
+// clips at the corners, beyond the view's edge and over the labels, the same view resized between
+// paints.
+TEST(ViewLogicWave, WritesStraightOnlyInsideTheClipAtEverySize) {
+  EnsureQApplication();
+  for (const int capture : {0, 1, 2}) {  // empty, dense, ordinary
+    CapturedView captured(capture == 0 ? std::vector<uint32_t>() : Capture(capture == 1));
+    for (const qreal ratio : {1.0, 1.5, 2.0, 3.0}) {
+      for (const QSize size : {QSize(1, 1), QSize(1, 300), QSize(3, 200), QSize(7, 7), QSize(60, 3), QSize(300, 1),
+                               QSize(64, 130), QSize(333, 201), QSize(820, 427)}) {
+        captured.Show(size, 4);
+        captured.analyser.ScrollTo(captured.analyser.ScrollMaximum() / 3);
+        auto paint = [&](const QRect& devicePart) {
+          QImage image(size * ratio, QImage::Format_RGB32);
+          image.setDevicePixelRatio(ratio);
+          image.fill(Qt::green);
+          if (devicePart.isNull()) {
+            QPainter painter(&image);
+            painter.setClipRect(QRect(QPoint(0, 0), size));  // through the painter
+            captured.view.Draw(painter);
+          } else {
+            image.paintEngine()->setSystemClip(QRegion(devicePart));
+            QPainter painter(&image);
+            captured.view.Draw(painter);
+          }
+          return image;
+        };
+        const QImage full = paint(QRect());
+        for (const QRect part : {QRect(QPoint(0, 0), size), QRect(0, 0, 1, 1),
+                                 QRect(size.width() / 2, size.height() / 3, size.width() / 3 + 1, size.height() / 2 + 1),
+                                 QRect(size.width() - 1, size.height() - 1, 5, 5), QRect(-3, 10, 8, 40),
+                                 QRect(5, 40, 100, 40)}) {
+          const QRect devicePart =
+              QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio).toAlignedRect() & full.rect();
+          if (devicePart.isEmpty()) continue;
+          const QImage painted = paint(devicePart);
+          QImage expected(size * ratio, QImage::Format_RGB32);
+          expected.fill(Qt::green);
+          for (int y = devicePart.top(); y <= devicePart.bottom(); ++y) {
+            for (int x = devicePart.left(); x <= devicePart.right(); ++x) expected.setPixel(x, y, full.pixel(x, y));
+          }
+          const std::pair<int, int> differing = Differences(painted, expected, QRegion(devicePart));
+          EXPECT_EQ(differing, std::make_pair(0, 0))
+              << "capture " << capture << " ratio " << ratio << " " << size.width() << "x" << size.height() << " part "
+              << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+        }
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <array>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -139,6 +140,7 @@ class CViewLogicWave : public QWidget {
   // The colours under the label being written, with the first pixel (index) over each.
   std::vector<std::pair<size_t, QRgb>> labelColours_;
   std::unordered_map<std::string, LabelText> labelTexts_;
+  std::array<LabelText*, 512> byteTexts_{};  // byte texts in labelTexts_, by ByteTextSlot
   qreal spriteRatio_ = 0;
   QImage::Format spriteFormat_ = QImage::Format_Invalid;
 };

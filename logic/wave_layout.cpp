@@ -188,6 +188,15 @@ int StampTimeline::FirstAtOrAfter(int from, uint64_t ticks) const {
                           ticks_.begin());
 }
 
+void StampTimeline::Prefetch(int from, int to) const {
+  // One request per cache line of eight running times, and one for the range's last.
+  constexpr int kPerLine = 64 / sizeof(uint64_t);
+  from = std::clamp(from, 0, Count());
+  to = std::clamp(to, from, Count());
+  for (int i = from; i < to; i += kPerLine) __builtin_prefetch(&ticks_[static_cast<size_t>(i)]);
+  if (to > from) __builtin_prefetch(&ticks_[static_cast<size_t>(to - 1)]);
+}
+
 std::string ByteLabel(uint64_t value, bool error) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string text{kHex[(value >> 4) & 0xF], kHex[value & 0xF]};
@@ -321,6 +330,8 @@ void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDec
   int j = 1;
   int y = 10;
   int64_t here = 0;  // pos(l): each edge's position is worked out once, as the next edge's
+  int lastSpan = 0;  // edges after the first in the last column that had several
+  int fetched = 0;   // the running times before this one have been asked for
   while (first + j < count) {
     int l = first + j - 1;
     y = levelY(j);
@@ -331,8 +342,18 @@ void BuildWavePicture(int count, const StampTimeline& timeline, const CaptureDec
     // Edges that fall in the same pixel column: one vertical line over both levels.
     int64_t next = posFrom(l + 1, here);
     if (next == here) {
+      // The search for the column's last edge reads running times ahead, each read waiting for
+      // its cache line in turn when the edges are dense: those of the next few columns (four
+      // times as many edges as the last column of several had, and 64 more) are asked for first,
+      // so that the processor fetches them meanwhile.
+      const int ahead = static_cast<int>(std::min<int64_t>(count, int64_t{l} + 1 + int64_t{4} * lastSpan + 64));
+      if (ahead > fetched) {
+        timeline.Prefetch(std::max(fetched, l + 1), ahead);
+        fetched = ahead;
+      }
       const uint64_t limit = timeline.Ticks(segmentBase) + columnStart(here + 1);
       const int k = std::min(timeline.FirstAtOrAfter(l + 1, limit), count) - 1;
+      lastSpan = k - l;
       const int jk = k - first + 1;
       const int other = levelY(j + 1);
       const int after = levelY(jk);

@@ -47,6 +47,9 @@ class StampTimeline {
   int Count() const { return static_cast<int>(ticks_.size()); }
   // The first index >= from whose running time is at least `ticks` (Count() when none).
   int FirstAtOrAfter(int from, uint64_t ticks) const;
+  // Asks the processor to fetch the running times of stamps [from, to) into its cache, to be
+  // read soon.
+  void Prefetch(int from, int to) const;
 
  private:
   std::vector<uint64_t> ticks_;

@@ -55,6 +55,17 @@ void FillRects(uchar* bits, qsizetype bytesPerLine, const std::vector<WaveRect>&
   }
 }
 
+// A byte label's place among the kept byte texts: its value, plus 256 with the error mark
+// ("3F", "3F #"); -1 for any other text.
+int ByteTextSlot(const std::string& text) {
+  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  if (text.size() != 2 && !(text.size() == 4 && text[2] == ' ' && text[3] == '#')) return -1;
+  const int high = digit(text[0]);
+  const int low = digit(text[1]);
+  if (high < 0 || low < 0) return -1;
+  return high * 16 + low + (text.size() == 4 ? 256 : 0);
+}
+
 }  // namespace
 
 CViewLogicWave::CViewLogicWave(LogicAnalyser& analyser, QWidget* parent)
@@ -551,15 +562,18 @@ void CViewLogicWave::Draw(QPainter& painter) {
     labelFont_ = painter.font();
     labelDpi_ = dpi;
     labelTexts_.clear();
+    byteTexts_.fill(nullptr);
     spriteRatio_ = ratio;
     spriteFormat_ = format;
   }
   const int ascent = painter.fontMetrics().ascent();
-  const std::string* lastText = nullptr;  // neighbouring labels often have the same text
-  LabelText* text = nullptr;
   for (const WaveLabel& label : pic.labels) {
     if (label.y > bottom || label.y + ascent < 0) continue;
-    if (lastText == nullptr || *lastText != label.text) {
+    // A byte's text ("3F", "3F #"), thousands a paint, is found by its value without hashing it;
+    // the others (gaps, breaks) by their text.
+    const int slot = ByteTextSlot(label.text);
+    LabelText* text = slot >= 0 ? byteTexts_[static_cast<size_t>(slot)] : nullptr;
+    if (text == nullptr) {
       auto found = labelTexts_.find(label.text);
       if (found == labelTexts_.end()) {
         QStaticText laidOut(QString::fromStdString(label.text));
@@ -567,8 +581,8 @@ void CViewLogicWave::Draw(QPainter& painter) {
         laidOut.prepare(QTransform(), painter.font());
         found = labelTexts_.emplace(label.text, LabelText{laidOut, {}}).first;
       }
-      lastText = &found->first;
       text = &found->second;
+      if (slot >= 0) byteTexts_[static_cast<size_t>(slot)] = text;  // a map's elements stay where they are
     }
     if (blitLabels && BlitLabel(target, ratio, label, *text)) continue;
     painter.drawStaticText(label.x, label.y, text->laidOut);

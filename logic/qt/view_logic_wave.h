@@ -8,6 +8,7 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <array>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -131,10 +132,15 @@ class CViewLogicWave : public QWidget {
   QFont labelFont_;   // the font the kept label texts were laid out in
   int labelDpi_ = 0;  // and the resolution of the device they were laid out for
   static constexpr int kLabelMargin = 4;  // around a text drawn for its sprite
-  static constexpr size_t kKeptBackgrounds = 16;  // colours kept for a sprite
+  // Colours kept for a sprite: labels close together in a row touch the antialiased edges of
+  // their neighbours' glyphs, dozens of shades of the band's grey, and a label over a colour not
+  // kept is drawn by the painter (several times slower). At most this many drawings of the text's
+  // pixels (a few hundred bytes each) are kept per text.
+  static constexpr size_t kKeptBackgrounds = 64;
   // The colours under the label being written, with the first pixel (index) over each.
   std::vector<std::pair<size_t, QRgb>> labelColours_;
   std::unordered_map<std::string, LabelText> labelTexts_;
+  std::array<LabelText*, 512> byteTexts_{};  // byte texts in labelTexts_, by ByteTextSlot
   qreal spriteRatio_ = 0;
   QImage::Format spriteFormat_ = QImage::Format_Invalid;
 };

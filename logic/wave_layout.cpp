@@ -189,14 +189,18 @@ int StampTimeline::FirstAtOrAfter(int from, uint64_t ticks) const {
 }
 
 void StampTimeline::Prefetch(int from, int to) const {
+#if defined(__GNUC__) || defined(__clang__)
   // One request per cache line of eight running times, and one for the range's last.
   constexpr int kPerLine = 64 / sizeof(uint64_t);
   from = std::clamp(from, 0, Count());
   to = std::clamp(to, from, Count());
-#if defined(__GNUC__) || defined(__clang__)
   for (int i = from; i < to; i += kPerLine) __builtin_prefetch(&ticks_[static_cast<size_t>(i)]);
   if (to > from) __builtin_prefetch(&ticks_[static_cast<size_t>(to - 1)]);
-#endif  // elsewhere the search simply reads them when it needs them
+#else
+  // No way to ask here: the search reads them when it needs them.
+  (void)from;
+  (void)to;
+#endif
 }
 
 std::string ByteLabel(uint64_t value, bool error) {
